@@ -1,0 +1,10 @@
+#include "base/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace ktp {
+
+void SystemClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace ktp

@@ -1,0 +1,33 @@
+// Text helpers shared by every module: the one number reader, printf-style formatting and
+// the small string operations that the file formats are defined in terms of.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ktp {
+
+// Reads an unsigned number the way every table text and file value is read: leading white
+// space is skipped, an optional sign is accepted, in base 16 an optional "0x"/"0X" prefix,
+// digits are read as far as they go, no digits give 0. A value above 32 bits gives
+// 0xFFFFFFFF; a minus sign negates the value modulo 2^32.
+uint32_t ReadUnsigned(std::string_view text, int base);
+inline uint32_t ReadDec(std::string_view text) { return ReadUnsigned(text, 10); }
+inline uint32_t ReadHex(std::string_view text) { return ReadUnsigned(text, 16); }
+
+// printf into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Every occurrence of `what` replaced by `with`, scanning left to right without rescanning.
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
+std::string RemoveAll(std::string_view text, std::string_view what);
+// The text without blanks (spaces only).
+std::string RemoveBlanks(std::string_view text);
+// True when `marker` occurs in `line` at character position 1 or later. Section markers of the
+// project and default list files are recognised only there.
+bool HasMarker(std::string_view line, std::string_view marker);
+bool Contains(std::string_view text, std::string_view what);
+std::string ToUpper(std::string_view text);
+
+}  // namespace ktp

@@ -1,0 +1,45 @@
+// Text files as the tool reads and writes them: a line ends at LF (what happens to a CR before
+// it is the caller's rule), and every file is written the way a text-mode stream writes it,
+// each "\n" becoming "\r\n" on disk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ktp {
+
+// The lines of a file, split at LF, without the LF; a CR before it stays in the line. A last
+// line without LF counts; an empty file has no lines. nullopt when the file cannot be read.
+// Files above `maxBytes` are not read (nullopt, with `tooLarge` set when given).
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path,
+                                                  size_t maxBytes = 16u << 20,
+                                                  bool* tooLarge = nullptr);
+
+// Text-mode emulation: every "\n" becomes "\r\n".
+std::string ToTextMode(std::string_view text);
+
+// Writes `bytes` to `path` through a temporary file beside it, renamed over the old file only
+// once complete, so that a failed write leaves the old file intact. Returns false and a reason
+// in `error` on failure.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error = nullptr);
+
+// The text-mode writer: `text` with every "\n" turned into "\r\n", written atomically.
+inline bool WriteTextFile(const std::filesystem::path& path, std::string_view text,
+                          std::string* error = nullptr) {
+    return WriteFileAtomically(path, ToTextMode(text), error);
+}
+
+// The whole file as bytes; nullopt when it cannot be read or is larger than `maxBytes`.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
+                                         size_t maxBytes = 16u << 20);
+
+// A relative name resolved against the working folder; "Files\x" style names with
+// backslashes are turned into this system's separators.
+std::filesystem::path InWorkDir(const std::filesystem::path& workDir, std::string_view name);
+
+}  // namespace ktp

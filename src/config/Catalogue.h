@@ -1,0 +1,26 @@
+// Loading the catalogue and filling records with its defaults.
+#pragma once
+
+#include <string_view>
+
+#include "config/DataList.h"
+
+namespace ktp {
+
+// Reads the segment data section of "Files/" + fileName into the SubBlockTable. The table is
+// never emptied and the block parser state carries over from the previous load.
+void LoadSegmentData(DataList& page, std::string_view fileName);
+
+// Rewrites ValueTable row r from the defaults of the block that record r names.
+void FillDefaults(DataList& page, int r);
+
+// Fills the row of the record at the command counter and advances the counter.
+void AddDefaultsForNewRecord(DataList& page);
+
+// Records are handed out from index 0 up; the root takes one, so a tree holds at most 254
+// commands. Every place that adds a record asks this first and refuses with kTableFullMessage.
+bool CommandTableFull(const DataList& page);
+inline constexpr std::string_view kTableFullMessage =
+    "Command table is full (255 records), command not added!\r\n";
+
+}  // namespace ktp

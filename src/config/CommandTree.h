@@ -1,0 +1,80 @@
+// The command tree: items with a text, an item datum (a CommandTable index) and children, with
+// the operations that a tree control offers. It is the single source of truth for the shape
+// of the project; front ends show it and never keep a copy of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ktp {
+
+using ItemId = int;
+inline constexpr ItemId kNoItem = -1;
+
+class CommandTree {
+public:
+    // Inserts an item as the last child of `parent` (kNoItem: as the last top-level item).
+    ItemId InsertLast(ItemId parent, std::string text, int data);
+    // Deletes the item and everything below it. When the selection was inside, the selection
+    // moves to the next sibling, else the previous sibling, else the parent (or nothing).
+    void Delete(ItemId item);
+    void Clear();
+
+    bool Valid(ItemId item) const;
+    ItemId Parent(ItemId item) const;
+    ItemId NextSibling(ItemId item) const;
+    ItemId PrevSibling(ItemId item) const;
+    ItemId FirstChild(ItemId item) const;
+    bool HasChildren(ItemId item) const { return FirstChild(item) != kNoItem; }
+    // Children of `item`, in order; kNoItem gives the top-level items.
+    const std::vector<ItemId>& Children(ItemId item) const;
+    ItemId FirstRoot() const;
+
+    const std::string& Text(ItemId item) const;
+    void SetText(ItemId item, std::string text);
+    int Data(ItemId item) const;
+    bool Expanded(ItemId item) const;
+    void Expand(ItemId item);
+
+    // Every item below and including `item`, depth-first, each before its children.
+    std::vector<ItemId> PreOrder(ItemId item) const;
+    // Every item of the tree, top-level items in order, each with its subtree.
+    std::vector<ItemId> AllItems() const;
+    // Number of items, top-level items included.
+    int Count() const { return liveCount_; }
+    int Depth(ItemId item) const;
+
+    ItemId Selected() const { return selected_; }
+    // Sets the selection; returns true when it changed.
+    bool Select(ItemId item);
+
+    // Goes up by one at every change of shape, text or selection, so that a view knows when
+    // to refresh.
+    uint64_t Revision() const { return revision_; }
+
+private:
+    struct Node {
+        std::string text;
+        int data = 0;
+        ItemId parent = kNoItem;
+        std::vector<ItemId> children;
+        bool alive = false;
+        bool expanded = false;
+    };
+    const Node* NodeOf(ItemId item) const;
+    Node* NodeOf(ItemId item);
+    std::vector<ItemId>& SiblingsOf(ItemId item);
+
+    // Item ids stay unique for the life of the tree: a Clear moves the base on, so that a handle
+    // kept from before the clear can never name a new item.
+    ItemId base_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<ItemId> roots_;
+    ItemId selected_ = kNoItem;
+    int liveCount_ = 0;
+    uint64_t revision_ = 0;
+};
+
+}  // namespace ktp

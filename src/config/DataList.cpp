@@ -1,0 +1,11 @@
+#include "config/DataList.h"
+
+#include "base/TextFile.h"
+
+namespace ktp {
+
+std::filesystem::path DataList::Path(std::string_view relativeName) const {
+    return InWorkDir(workDir, relativeName);
+}
+
+}  // namespace ktp

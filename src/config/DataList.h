@@ -1,0 +1,87 @@
+// The editor state: the Configuration page without its widgets. Tables, tree, command
+// counter, current command, parameter rows, edit context, generator state, output lines and
+// device state live here, in one object owned by the page in the GUI and by the command in
+// the CLI. Operations on it are free functions of the modules (config, project, generate,
+// device), each reporting through `log`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Log.h"
+#include "config/CommandTree.h"
+#include "config/EditContext.h"
+#include "config/Tables.h"
+#include "device/DeviceState.h"
+#include "generate/GenerateState.h"
+
+namespace ktp {
+
+// The project's chip model. Numbers: 0 KTP6190, 1 KTP5281, 2 KTP5263, 3 KTP5265.
+struct CurrentChip {
+    std::string name = "KTP5281";
+    int number = 0;
+};
+
+// What the view shows beside the page: the Configuration tab's caption and the page in front.
+struct ViewState {
+    static constexpr int kStartPage = 0;
+    static constexpr int kConfigurationPage = 1;
+    std::string configurationTabCaption = "Configuration";
+    int currentPage = kConfigurationPage;
+};
+
+// One row of the parameter list as it is shown.
+struct ListRow {
+    std::string parameter;
+    std::string value;
+};
+
+class DataList {
+public:
+    DataList(LogSink& logSink, std::filesystem::path workingFolder)
+        : log(logSink), workDir(std::move(workingFolder)) {}
+    DataList(const DataList&) = delete;
+    DataList& operator=(const DataList&) = delete;
+
+    void AppendLog(std::string_view text) { log.Append(text); }
+    std::filesystem::path Path(std::string_view relativeName) const;
+
+    LogSink& log;
+    std::filesystem::path workDir;
+
+    CurrentChip chip;
+    ViewState view;
+
+    SubBlockTable subBlocks;
+    CommandTable commands;
+    ValueTable values;
+    CommandTree tree;
+
+    int commandCounter = 0;
+    ItemId rootItem = kNoItem;
+    ItemId lastGroupItem = kNoItem;
+    int currentCommand = 0;
+
+    // The parameter list: its rows as shown, RowCount and the fields of every row.
+    std::vector<ListRow> listRows;
+    int rowCount = 0;
+    RowTable rowTable;
+    bool addEnabled = false;     // button 1014
+    bool removeEnabled = false;  // button 1015
+
+    EditContext edit;
+
+    // Record indices of the tree in pre-order, entry 0 for the root; rebuilt by SaveProject.
+    std::vector<uint8_t> CommandOrder;
+
+    GenerateState generate;
+    HexLines hexLines;
+
+    DeviceState device;
+};
+
+}  // namespace ktp

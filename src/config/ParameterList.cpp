@@ -1,0 +1,85 @@
+#include "config/ParameterList.h"
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "config/ParameterLine.h"
+
+namespace ktp {
+
+namespace {
+
+int ClampedIndex(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0xFFFF)); }
+
+}  // namespace
+
+int RecordIdentifier(const CommandRecord& record) {
+    return ClampedIndex(ReadHex(RemoveBlanks(record.identifier())));
+}
+
+int RecordSubIndex(const CommandRecord& record) {
+    return ClampedIndex(ReadDec(RemoveBlanks(record.subIndex())));
+}
+
+void PageClear(DataList& page) {
+    page.tree.Clear();
+    ClearRows(page);
+    page.commandCounter = 0;
+    page.generate.AreaSelector = 0;
+    page.generate.AddressOffset = 0;
+    page.generate.RowsUsed = 0;
+}
+
+void ClearRows(DataList& page) {
+    page.listRows.clear();
+    page.rowCount = 0;
+}
+
+void SelectItem(DataList& page, ItemId item) {
+    if (page.tree.Select(item)) ShowCommand(page);
+}
+
+void ShowCommand(DataList& page) {
+    const ItemId item = page.tree.Selected();
+    if (item == kNoItem) return;
+    if (page.tree.HasChildren(item)) page.tree.Expand(item);
+    page.currentCommand = page.tree.Data(item);
+    ClearRows(page);
+
+    const CommandRecord& record = page.commands.Get(page.currentCommand);
+    const uint32_t mask = ReadDec(RemoveBlanks(record.mask()));
+    page.addEnabled = (mask & 1u) != 0;
+    page.removeEnabled = (mask & 2u) != 0;
+
+    for (const auto& line :
+         page.subBlocks.ParameterLines(RecordIdentifier(record), RecordSubIndex(record))) {
+        AddRow(page, line);
+    }
+}
+
+void AddRow(DataList& page, std::string_view line) {
+    const ParameterFields split = SplitParameterLine(line);
+    const int row = page.rowCount;
+    page.rowTable.Set(row, 1, std::to_string(split.n));
+    for (int i = 0; i <= split.n; ++i) page.rowTable.Set(row, i + 2, split.Field(i));
+
+    const std::string& stored = page.values.Get(page.currentCommand, row + 2);
+    std::string value;
+    switch (ReadHex(split.Field(2))) {
+        case kDecimalRange:
+        case kHexRange:
+        case kTextLength:
+            value = stored;
+            break;
+        default: {
+            // An option index that names no option shows an empty cell.
+            const uint64_t field = 4u + static_cast<uint64_t>(ReadDec(stored));
+            if (field < split.fields.size()) value = split.Field(static_cast<int>(field));
+            break;
+        }
+    }
+    page.listRows.push_back({split.Field(0), std::move(value)});
+    ++page.rowCount;
+}
+
+}  // namespace ktp

@@ -1,0 +1,32 @@
+// The Configuration page's command tree selection and parameter list.
+#pragma once
+
+#include <string_view>
+
+#include "config/DataList.h"
+
+namespace ktp {
+
+// Deletes every tree item and list row, sets the command counter and RowCount to 0 and resets
+// the generator's area position. The tables keep their content.
+void PageClear(DataList& page);
+
+// Selects a tree item; when the selection changes, ShowCommand runs, as the tree control's
+// selection-change handler does.
+void SelectItem(DataList& page, ItemId item);
+
+// Shows the parameters of the selected item's record.
+void ShowCommand(DataList& page);
+
+// Appends one parameter row for CurrentCommand.
+void AddRow(DataList& page, std::string_view line);
+
+// Empties the parameter list.
+void ClearRows(DataList& page);
+
+// Identifier and sub-index of a record as the catalogue addresses them; numbers too large for
+// the catalogue stay out of its range.
+int RecordIdentifier(const CommandRecord& record);
+int RecordSubIndex(const CommandRecord& record);
+
+}  // namespace ktp

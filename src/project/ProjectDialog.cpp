@@ -1,0 +1,155 @@
+#include "project/ProjectDialog.h"
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "base/TextFile.h"
+#include "config/Catalogue.h"
+#include "config/ParameterList.h"
+#include "project/ChipModels.h"
+#include "project/EntryLine.h"
+#include "project/ProjectFile.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr size_t kMaxListFileBytes = 4u << 20;
+// SupportedCommands and SupportedSubItems hold 255 records each.
+constexpr size_t kMaxSupported = 255;
+
+}  // namespace
+
+void ProjectDialog::Initialise() {
+    state_.SupportedCommands.clear();
+    state_.SupportedSubItems.clear();
+    ModelChange(0);
+}
+
+void ProjectDialog::ModelChange(int index) {
+    if (index < 0 || index >= static_cast<int>(kModelNames.size())) return;
+    modelIndex_ = index;
+    modelText_ = std::string(kModelNames[static_cast<size_t>(index)]);
+    ListModel(index);
+    page_.chip.number = index;
+    page_.chip.name = modelText_;
+}
+
+void ProjectDialog::ListModel(int n) {
+    supportedRows_.clear();
+    selectedRows_.clear();
+    state_.SupportedCommands.clear();
+    state_.SupportedSubItems.clear();
+
+    const auto path = page_.Path("Files/" + std::string(DefaultListFile(n)));
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        page_.AppendLog("No data files avalaible!\r\n");
+        return;
+    }
+    const auto lines = ReadLines(path, kMaxListFileBytes);
+    if (!lines) {
+        page_.AppendLog(Format("Cannot read default list file: %s\r\n", path.string().c_str()));
+        return;
+    }
+    bool inSection = false;
+    bool overflowLogged = false;
+    for (const std::string& line : *lines) {
+        if (HasMarker(line, "COMMAND_LIST_END")) inSection = false;
+        if (!line.empty() && inSection) {
+            auto fields = SplitEntryLine(line);
+            CommandRecord record;
+            for (size_t i = 0; i < record.fields.size(); ++i) record.fields[i] = EntryField(fields, i);
+            record.fields[CommandRecord::kSubIndex] = RemoveBlanks(record.subIndex());
+            const uint32_t level = ReadDec(record.level());
+            auto& table = level == 0 ? state_.SupportedCommands : state_.SupportedSubItems;
+            if (level <= 1 && table.size() >= kMaxSupported) {
+                if (!overflowLogged) {
+                    page_.AppendLog("Default list holds more than 255 commands, the rest is ignored\r\n");
+                    overflowLogged = true;
+                }
+            } else if (level == 0) {
+                supportedRows_.push_back(record.name());
+                table.push_back(std::move(record));
+            } else if (level == 1) {
+                table.push_back(std::move(record));
+            }
+        }
+        if (HasMarker(line, "COMMAND_LIST_START")) inSection = true;
+    }
+}
+
+void ProjectDialog::RecordSupportedSelection(std::vector<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    state_.supportedSelection = std::move(positions);
+}
+
+void ProjectDialog::RecordSelectedSelection(std::vector<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    state_.selectedSelection = std::move(positions);
+}
+
+void ProjectDialog::Add() {
+    // The selection survives a refill of the lists; positions that name no row add nothing.
+    for (int position : state_.supportedSelection) {
+        if (position >= 0 && position < static_cast<int>(supportedRows_.size())) {
+            selectedRows_.push_back(supportedRows_[static_cast<size_t>(position)]);
+        }
+    }
+}
+
+void ProjectDialog::Remove() {
+    if (selectedRows_.empty()) return;
+    const auto& positions = state_.selectedSelection;
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        if (*it >= 0 && *it < static_cast<int>(selectedRows_.size())) {
+            selectedRows_.erase(selectedRows_.begin() + *it);
+        }
+    }
+}
+
+bool ProjectDialog::Create() {
+    if (selectedRows_.empty()) {
+        page_.AppendLog("No item be selected!\r\n");
+        return false;
+    }
+    PageClear(page_);
+    page_.view.currentPage = ViewState::kConfigurationPage;
+    page_.commandCounter = 0;
+    page_.rootItem = page_.tree.InsertLast(kNoItem, modelText_, 0);
+    page_.lastGroupItem = kNoItem;
+    page_.commandCounter = 1;
+    page_.view.configurationTabCaption = modelText_.substr(0, 29);
+
+    for (const std::string& row : selectedRows_) {
+        for (const CommandRecord& command : state_.SupportedCommands) {
+            if (command.name() != row) continue;
+            const auto& c = command.fields;
+            AddCommand(page_, c[0], c[1], c[2], c[3], c[4], c[5]);
+            for (const CommandRecord& sub : state_.SupportedSubItems) {
+                if (sub.identifier() != command.identifier()) continue;
+                const auto& s = sub.fields;
+                AddCommand(page_, s[0], s[1], s[2], s[3], s[4], s[5]);
+            }
+        }
+    }
+    LoadSegmentData(page_, DefaultListFile(page_.chip.number));
+
+    // Record 0 belongs to the root, which has no record of its own: filling it from whatever
+    // record 0 holds would give the root values that the generator then meets, so the fill
+    // starts at index 1.
+    const int total = page_.tree.Count();
+    for (int i = 1; i < total && i < kTableRows; ++i) {
+        if (CommandRecord* record = page_.commands.Find(i)) {
+            record->fields[CommandRecord::kIdentifier] = RemoveBlanks(record->identifier());
+            record->fields[CommandRecord::kSubIndex] = RemoveBlanks(record->subIndex());
+        }
+        FillDefaults(page_, i);
+    }
+    if (page_.tree.HasChildren(page_.rootItem)) page_.tree.Expand(page_.rootItem);
+    return true;
+}
+
+}  // namespace ktp

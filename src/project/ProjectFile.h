@@ -1,0 +1,38 @@
+// Project files: save (file mode and list-only mode), open, and the command insertion that
+// the reader and the Project dialog share.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "config/DataList.h"
+
+namespace ktp {
+
+enum SaveMode { kSaveFile = 0, kSaveListOnly = 1 };
+
+// Stores the six texts at the command counter and inserts the tree item by level: 0 below the
+// root, 1 below the last level-0 command. Other levels get no item and no index.
+void AddCommand(DataList& page, std::string_view name, std::string_view identifier,
+                std::string_view subIndex, std::string_view level, std::string_view mask,
+                std::string_view seed);
+
+// File mode writes the project to `path` (an empty path is a cancelled dialog: nothing
+// happens). Both modes rebuild CommandOrder. Returns true when CommandOrder was built and, in
+// file mode, the file written.
+bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path = {});
+
+// Clears the page and rebuilds it from the project file at `path` (empty: cancelled).
+// Returns true when the file was read.
+bool OpenProject(DataList& page, const std::filesystem::path& path);
+
+// The three entry parsers of the reader; each takes one raw line of the file.
+void ParseProjectEntry(DataList& page, std::string_view line);
+void ParseCommandEntry(DataList& page, std::string_view line);
+void ParseValueEntry(DataList& page, std::string_view line);
+
+// The caption a file gives the Configuration tab: its name, at most 29 characters.
+std::string CaptionOf(const std::filesystem::path& path);
+
+}  // namespace ktp
