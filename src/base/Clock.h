@@ -7,20 +7,20 @@
 namespace ktp {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual void SleepMs(uint32_t ms) = 0;
 };
 
 // Really sleeps.
 class SystemClock : public Clock {
-public:
+  public:
     void SleepMs(uint32_t ms) override;
 };
 
 // Does not sleep; adds up what it was asked to sleep.
 class FakeClock : public Clock {
-public:
+  public:
     void SleepMs(uint32_t ms) override {
         ++sleeps;
         totalMs += ms;

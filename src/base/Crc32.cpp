@@ -10,7 +10,8 @@ constexpr std::array<uint32_t, 256> MakeTable() {
     std::array<uint32_t, 256> table{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t r = i;
-        for (int bit = 0; bit < 8; ++bit) r = (r & 1u) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            r = (r & 1u) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
         table[i] = r;
     }
     return table;
@@ -31,7 +32,8 @@ uint32_t ReverseBits(uint32_t v) {
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
     uint32_t r = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) r = (r >> 8) ^ kTable[(r ^ b) & 0xFFu];
+    for (uint8_t b : bytes)
+        r = (r >> 8) ^ kTable[(r ^ b) & 0xFFu];
     return ReverseBits(r);
 }
 

@@ -8,7 +8,7 @@
 namespace ktp {
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Append(std::string_view text) = 0;
     // The Clear button of the log; a sink that cannot be emptied ignores it.
@@ -17,7 +17,7 @@ public:
 
 // Keeps everything appended; used by tests and by front ends that show the log later.
 class StringLog : public LogSink {
-public:
+  public:
     void Append(std::string_view text) override { text_.append(text); }
     void Clear() override { text_.clear(); }
     const std::string& Text() const { return text_; }
@@ -28,7 +28,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string text_;
 };
 

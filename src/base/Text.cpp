@@ -9,9 +9,12 @@ namespace ktp {
 namespace {
 
 int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
     return 99;
 }
 
@@ -23,7 +26,8 @@ bool IsSpace(char c) {
 
 uint32_t ReadUnsigned(std::string_view text, int base) {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -38,14 +42,16 @@ uint32_t ReadUnsigned(std::string_view text, int base) {
     bool overflow = false;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i]);
-        if (digit >= base) break;
+        if (digit >= base)
+            break;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull) {
             overflow = true;
             value = 0xFFFFFFFFull;
         }
     }
-    if (overflow) return 0xFFFFFFFFu;
+    if (overflow)
+        return 0xFFFFFFFFu;
     const auto result = static_cast<uint32_t>(value);
     return negative ? static_cast<uint32_t>(0u - result) : result;
 }
@@ -68,13 +74,15 @@ std::string Format(const char* format, ...) {
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
-    if (what.empty()) return std::string(text);
+    if (what.empty())
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
     while (true) {
         const size_t hit = text.find(what, pos);
-        if (hit == std::string_view::npos) break;
+        if (hit == std::string_view::npos)
+            break;
         out.append(text.substr(pos, hit - pos));
         out.append(with);
         pos = hit + what.size();
@@ -87,7 +95,9 @@ std::string RemoveAll(std::string_view text, std::string_view what) {
     return ReplaceAll(text, what, {});
 }
 
-std::string RemoveBlanks(std::string_view text) { return RemoveAll(text, " "); }
+std::string RemoveBlanks(std::string_view text) {
+    return RemoveAll(text, " ");
+}
 
 bool HasMarker(std::string_view line, std::string_view marker) {
     return line.size() > 1 && line.find(marker, 1) != std::string_view::npos;
@@ -99,7 +109,8 @@ bool Contains(std::string_view text, std::string_view what) {
 
 std::string ToUpper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 

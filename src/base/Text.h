@@ -13,8 +13,12 @@ namespace ktp {
 // digits are read as far as they go, no digits give 0. A value above 32 bits gives
 // 0xFFFFFFFF; a minus sign negates the value modulo 2^32.
 uint32_t ReadUnsigned(std::string_view text, int base);
-inline uint32_t ReadDec(std::string_view text) { return ReadUnsigned(text, 10); }
-inline uint32_t ReadHex(std::string_view text) { return ReadUnsigned(text, 16); }
+inline uint32_t ReadDec(std::string_view text) {
+    return ReadUnsigned(text, 10);
+}
+inline uint32_t ReadHex(std::string_view text) {
+    return ReadUnsigned(text, 16);
+}
 
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -11,7 +11,8 @@ std::map<std::string_view, Command>& Registry() {
 
 std::optional<std::string> Args::Value(const std::string& option) const {
     const auto it = values.find(option);
-    if (it == values.end()) return std::nullopt;
+    if (it == values.end())
+        return std::nullopt;
     return it->second;
 }
 

@@ -22,7 +22,7 @@ inline constexpr int kUsage = 2;
 
 // Prints log texts to standard output byte for byte, line ends included.
 class StdoutLog : public LogSink {
-public:
+  public:
     void Append(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);

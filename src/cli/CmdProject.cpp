@@ -1,4 +1,5 @@
 // ktpcli new, ktpcli show: create a project from a model's default list, print a project.
+#include <algorithm>
 #include <iostream>
 
 #include "cli/Cli.h"
@@ -18,7 +19,8 @@ std::vector<std::string> SplitNames(const std::string& list) {
     while (true) {
         const size_t comma = list.find(',', start);
         names.push_back(list.substr(start, comma - start));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     return names;
@@ -26,27 +28,33 @@ std::vector<std::string> SplitNames(const std::string& list) {
 
 int RunNew(Context& context) {
     const auto args = ParseArgs(context.args, {"--model", "--commands", "-o"}, {"--all"});
-    if (!args) return kUsage;
+    if (!args)
+        return kUsage;
     const auto model = args->Value("--model");
     const auto output = args->Value("-o");
     const auto commands = args->Value("--commands");
     if (!model || !output || (!commands && !args->Flag("--all")) || !args->positional.empty()) {
-        return Fail(kUsage, "usage: ktpcli new --model MODEL (--commands \"NAME,...\" | --all) -o PROJECT.xml");
+        return Fail(
+            kUsage,
+            "usage: ktpcli new --model MODEL (--commands \"NAME,...\" | --all) -o PROJECT.xml");
     }
     const auto number = ModelNumber(*model);
     if (!number) {
-        return Fail(kFailed, "unknown model '" + *model + "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
+        return Fail(kFailed,
+                    "unknown model '" + *model + "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
     }
 
     DataList page(context.log, context.workDir);
     ProjectDialogState state;
     ProjectDialog dialog(page, state);
-    dialog.Initialise();
+    // The model is chosen straight away: listing the first model first, as opening the dialog
+    // does, would only report a missing list of a model nobody asked for.
     dialog.ModelChange(*number);
     const auto& supported = dialog.supportedRows();
     std::vector<int> positions;
     if (args->Flag("--all")) {
-        for (size_t i = 0; i < supported.size(); ++i) positions.push_back(static_cast<int>(i));
+        for (size_t i = 0; i < supported.size(); ++i)
+            positions.push_back(static_cast<int>(i));
     }
     if (commands) {
         for (const std::string& name : SplitNames(*commands)) {
@@ -62,7 +70,8 @@ int RunNew(Context& context) {
         dialog.RecordSupportedSelection({position});
         dialog.Add();
     }
-    if (!dialog.Create()) return kFailed;
+    if (!dialog.Create())
+        return kFailed;
     return SaveProject(page, kSaveFile, *output) ? kOk : kFailed;
 }
 
@@ -71,7 +80,8 @@ void PrintProject(DataList& page) {
     for (ItemId item : page.tree.AllItems()) {
         const std::string indent(static_cast<size_t>(page.tree.Depth(item)) * 2, ' ');
         std::cout << indent << page.tree.Text(item) << "  [" << page.tree.Data(item) << "]\n";
-        if (item == page.rootItem) continue;
+        if (item == page.rootItem)
+            continue;
         SelectItem(page, item);
         for (const ListRow& row : page.listRows) {
             std::cout << indent << "    " << row.parameter << " = " << row.value << "\n";
@@ -85,14 +95,17 @@ int RunShow(Context& context) {
         return Fail(kUsage, "usage: ktpcli show PROJECT.xml");
     }
     DataList page(context.log, context.workDir);
-    if (!OpenProject(page, args->positional[0])) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(args->positional[0], ec) ||
+        !OpenProject(page, args->positional[0])) {
         return Fail(kFailed, "cannot read project file '" + args->positional[0] + "'");
     }
     PrintProject(page);
     return kOk;
 }
 
-const Registrar kNew({"new", "new --model MODEL (--commands \"NAME,NAME,...\" | --all) -o PROJECT.xml",
+const Registrar kNew({"new",
+                      "new --model MODEL (--commands \"NAME,NAME,...\" | --all) -o PROJECT.xml",
                       "Creates a project for MODEL (KTP6190, KTP5281, KTP5263, KTP5265) from\n"
                       "Files/default<model>.lst with the named supported commands in that order\n"
                       "(a name given twice adds the command twice), or with all of them, each\n"

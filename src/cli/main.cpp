@@ -16,7 +16,8 @@ namespace {
 
 void PrintHelp() {
     std::vector<const ktp::cli::Command*> commands;
-    for (const auto& entry : ktp::cli::Registry()) commands.push_back(&entry.second);
+    for (const auto& entry : ktp::cli::Registry())
+        commands.push_back(&entry.second);
     std::sort(commands.begin(), commands.end(),
               [](const auto* a, const auto* b) { return a->order < b->order; });
     std::cout << "ktpcli " << KTP_VERSION
@@ -33,7 +34,8 @@ void PrintHelp() {
         while (start <= summary.size()) {
             const size_t end = summary.find('\n', start);
             std::cout << "      " << summary.substr(start, end - start) << "\n";
-            if (end == std::string::npos) break;
+            if (end == std::string::npos)
+                break;
             start = end + 1;
         }
         std::cout << "\n";

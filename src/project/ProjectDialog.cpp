@@ -27,7 +27,8 @@ void ProjectDialog::Initialise() {
 }
 
 void ProjectDialog::ModelChange(int index) {
-    if (index < 0 || index >= static_cast<int>(kModelNames.size())) return;
+    if (index < 0 || index >= static_cast<int>(kModelNames.size()))
+        return;
     modelIndex_ = index;
     modelText_ = std::string(kModelNames[static_cast<size_t>(index)]);
     ListModel(index);
@@ -55,17 +56,20 @@ void ProjectDialog::ListModel(int n) {
     bool inSection = false;
     bool overflowLogged = false;
     for (const std::string& line : *lines) {
-        if (HasMarker(line, "COMMAND_LIST_END")) inSection = false;
+        if (HasMarker(line, "COMMAND_LIST_END"))
+            inSection = false;
         if (!line.empty() && inSection) {
             auto fields = SplitEntryLine(line);
             CommandRecord record;
-            for (size_t i = 0; i < record.fields.size(); ++i) record.fields[i] = EntryField(fields, i);
+            for (size_t i = 0; i < record.fields.size(); ++i)
+                record.fields[i] = EntryField(fields, i);
             record.fields[CommandRecord::kSubIndex] = RemoveBlanks(record.subIndex());
             const uint32_t level = ReadDec(record.level());
             auto& table = level == 0 ? state_.SupportedCommands : state_.SupportedSubItems;
             if (level <= 1 && table.size() >= kMaxSupported) {
                 if (!overflowLogged) {
-                    page_.AppendLog("Default list holds more than 255 commands, the rest is ignored\r\n");
+                    page_.AppendLog(
+                        "Default list holds more than 255 commands, the rest is ignored\r\n");
                     overflowLogged = true;
                 }
             } else if (level == 0) {
@@ -75,7 +79,8 @@ void ProjectDialog::ListModel(int n) {
                 table.push_back(std::move(record));
             }
         }
-        if (HasMarker(line, "COMMAND_LIST_START")) inSection = true;
+        if (HasMarker(line, "COMMAND_LIST_START"))
+            inSection = true;
     }
 }
 
@@ -101,7 +106,8 @@ void ProjectDialog::Add() {
 }
 
 void ProjectDialog::Remove() {
-    if (selectedRows_.empty()) return;
+    if (selectedRows_.empty())
+        return;
     const auto& positions = state_.selectedSelection;
     for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
         if (*it >= 0 && *it < static_cast<int>(selectedRows_.size())) {
@@ -125,11 +131,13 @@ bool ProjectDialog::Create() {
 
     for (const std::string& row : selectedRows_) {
         for (const CommandRecord& command : state_.SupportedCommands) {
-            if (command.name() != row) continue;
+            if (command.name() != row)
+                continue;
             const auto& c = command.fields;
             AddCommand(page_, c[0], c[1], c[2], c[3], c[4], c[5]);
             for (const CommandRecord& sub : state_.SupportedSubItems) {
-                if (sub.identifier() != command.identifier()) continue;
+                if (sub.identifier() != command.identifier())
+                    continue;
                 const auto& s = sub.fields;
                 AddCommand(page_, s[0], s[1], s[2], s[3], s[4], s[5]);
             }
@@ -148,7 +156,8 @@ bool ProjectDialog::Create() {
         }
         FillDefaults(page_, i);
     }
-    if (page_.tree.HasChildren(page_.rootItem)) page_.tree.Expand(page_.rootItem);
+    if (page_.tree.HasChildren(page_.rootItem))
+        page_.tree.Expand(page_.rootItem);
     return true;
 }
 

@@ -18,7 +18,7 @@ struct ProjectDialogState {
 };
 
 class ProjectDialog {
-public:
+  public:
     ProjectDialog(DataList& page, ProjectDialogState& state) : page_(page), state_(state) {}
 
     // Opening the dialog: the four models, the first selected and listed. The first model also
@@ -44,7 +44,7 @@ public:
     const std::vector<std::string>& supportedRows() const { return supportedRows_; }
     const std::vector<std::string>& selectedRows() const { return selectedRows_; }
 
-private:
+  private:
     DataList& page_;
     ProjectDialogState& state_;
     int modelIndex_ = 0;

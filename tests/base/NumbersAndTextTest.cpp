@@ -44,7 +44,8 @@ TEST(TextHelpers, MarkersCountOnlyFromPositionOne) {
     EXPECT_FALSE(HasMarker("SEGMENT_DATA_START", "SEGMENT_DATA_START"));
     EXPECT_TRUE(HasMarker("SEGMENT_DATA_START SEGMENT_DATA_START", "SEGMENT_DATA_START"));
     EXPECT_EQ(ReplaceAll("a, b, , c", ", ", ","), "a,b,,c");
-    EXPECT_EQ(Format("%s: Length small than 0x%.2x\r\n", "Name", 32), "Name: Length small than 0x20\r\n");
+    EXPECT_EQ(Format("%s: Length small than 0x%.2x\r\n", "Name", 32),
+              "Name: Length small than 0x20\r\n");
 }
 
 TEST(Crc32, CheckValueAndEmptyArea) {
@@ -81,7 +82,8 @@ TEST(TextFile, WriterEmulatesTextModeAndReplacesOnlyWhenComplete) {
     EXPECT_FALSE(WriteTextFile(dir / "blocked", "new"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked" / "inner"));
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2);  // p.xml and blocked
 }
 

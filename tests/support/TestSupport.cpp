@@ -65,8 +65,10 @@ int RunCli(const std::filesystem::path& workDir, const std::string& args, std::s
     const std::string command = "cd '" + workDir.string() + "' && '" + KTPCLI_PATH + "' " + args +
                                 " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
     const int status = std::system(command.c_str());
-    if (out) *out = ReadFile(outFile);
-    if (err) *err = ReadFile(errFile);
+    if (out)
+        *out = ReadFile(outFile);
+    if (err)
+        *err = ReadFile(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
