@@ -9,8 +9,8 @@ namespace ktp::fuzz {
 
 const std::filesystem::path& WorkDir() {
     static const std::filesystem::path dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("ktp-fuzz-" + std::to_string(::getpid()));
+        auto path =
+            std::filesystem::temp_directory_path() / ("ktp-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path / "Files");
         return path;
     }();

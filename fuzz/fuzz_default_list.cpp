@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::ProjectDialog dialog(page, state);
     dialog.Initialise();
     std::vector<int> all;
-    for (size_t i = 0; i < dialog.supportedRows().size(); ++i) all.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < dialog.supportedRows().size(); ++i)
+        all.push_back(static_cast<int>(i));
     dialog.RecordSupportedSelection(all);
     dialog.Add();
     dialog.Create();

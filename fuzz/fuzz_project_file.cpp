@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::StringLog log;
     ktp::DataList page(log, ktp::fuzz::WorkDir());
     ktp::OpenProject(page, path);
-    for (ktp::ItemId item : page.tree.AllItems()) ktp::SelectItem(page, item);
+    for (ktp::ItemId item : page.tree.AllItems())
+        ktp::SelectItem(page, item);
     ktp::SaveProject(page, ktp::kSaveFile, ktp::fuzz::WorkDir() / "saved.xml");
     return 0;
 }
