@@ -23,24 +23,29 @@ void LoadSegmentData(DataList& page, std::string_view fileName) {
     bool tooLarge = false;
     const auto lines = ReadLines(path, kMaxListFileBytes, &tooLarge);
     if (!lines) {
-        page.AppendLog(tooLarge ? Format("Default list file is larger than %zu bytes: %s\r\n",
-                                         kMaxListFileBytes, path.string().c_str())
-                                : Format("Cannot read default list file: %s\r\n",
-                                         path.string().c_str()));
+        page.AppendLog(
+            tooLarge ? Format("Default list file is larger than %zu bytes: %s\r\n",
+                              kMaxListFileBytes, path.string().c_str())
+                     : Format("Cannot read default list file: %s\r\n", path.string().c_str()));
         return;
     }
     bool inSection = false;
     for (std::string line : *lines) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (HasMarker(line, "SEGMENT_DATA_END")) inSection = false;
-        if (!line.empty() && inSection) page.subBlocks.ParseBlockLine(line);
-        if (HasMarker(line, "SEGMENT_DATA_START")) inSection = true;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (HasMarker(line, "SEGMENT_DATA_END"))
+            inSection = false;
+        if (!line.empty() && inSection)
+            page.subBlocks.ParseBlockLine(line);
+        if (HasMarker(line, "SEGMENT_DATA_START"))
+            inSection = true;
     }
 }
 
 void FillDefaults(DataList& page, int r) {
     const CommandRecord& record = page.commands.Get(r);
-    const auto identifier = static_cast<int>(std::min<uint32_t>(ReadHex(record.identifier()), 9999));
+    const auto identifier =
+        static_cast<int>(std::min<uint32_t>(ReadHex(record.identifier()), 9999));
     const auto subIndex = static_cast<int>(std::min<uint32_t>(ReadDec(record.subIndex()), 9999));
     const auto lines = page.subBlocks.ParameterLines(identifier, subIndex);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -54,6 +59,8 @@ void AddDefaultsForNewRecord(DataList& page) {
     ++page.commandCounter;
 }
 
-bool CommandTableFull(const DataList& page) { return page.commandCounter >= kTableRows; }
+bool CommandTableFull(const DataList& page) {
+    return page.commandCounter >= kTableRows;
+}
 
 }  // namespace ktp

@@ -7,7 +7,8 @@
 namespace ktp {
 
 const CommandTree::Node* CommandTree::NodeOf(ItemId item) const {
-    if (item < base_ || static_cast<size_t>(item - base_) >= nodes_.size()) return nullptr;
+    if (item < base_ || static_cast<size_t>(item - base_) >= nodes_.size())
+        return nullptr;
     const Node& node = nodes_[static_cast<size_t>(item - base_)];
     return node.alive ? &node : nullptr;
 }
@@ -16,7 +17,9 @@ CommandTree::Node* CommandTree::NodeOf(ItemId item) {
     return const_cast<Node*>(static_cast<const CommandTree*>(this)->NodeOf(item));
 }
 
-bool CommandTree::Valid(ItemId item) const { return NodeOf(item) != nullptr; }
+bool CommandTree::Valid(ItemId item) const {
+    return NodeOf(item) != nullptr;
+}
 
 std::vector<ItemId>& CommandTree::SiblingsOf(ItemId item) {
     const ItemId parent = Parent(item);
@@ -24,7 +27,8 @@ std::vector<ItemId>& CommandTree::SiblingsOf(ItemId item) {
 }
 
 ItemId CommandTree::InsertLast(ItemId parent, std::string text, int data) {
-    if (parent != kNoItem && !Valid(parent)) return kNoItem;
+    if (parent != kNoItem && !Valid(parent))
+        return kNoItem;
     const auto id = base_ + static_cast<ItemId>(nodes_.size());
     Node node;
     node.text = std::move(text);
@@ -39,13 +43,15 @@ ItemId CommandTree::InsertLast(ItemId parent, std::string text, int data) {
 }
 
 void CommandTree::Delete(ItemId item) {
-    if (!Valid(item)) return;
+    if (!Valid(item))
+        return;
     const std::vector<ItemId> doomed = PreOrder(item);
-    const bool selectionInside =
-        std::find(doomed.begin(), doomed.end(), selected_) != doomed.end();
+    const bool selectionInside = std::find(doomed.begin(), doomed.end(), selected_) != doomed.end();
     ItemId successor = NextSibling(item);
-    if (successor == kNoItem) successor = PrevSibling(item);
-    if (successor == kNoItem) successor = Parent(item);
+    if (successor == kNoItem)
+        successor = PrevSibling(item);
+    if (successor == kNoItem)
+        successor = Parent(item);
 
     auto& siblings = SiblingsOf(item);
     siblings.erase(std::find(siblings.begin(), siblings.end(), item));
@@ -56,7 +62,8 @@ void CommandTree::Delete(ItemId item) {
         node.text.clear();
         --liveCount_;
     }
-    if (selectionInside) selected_ = successor;
+    if (selectionInside)
+        selected_ = successor;
     ++revision_;
 }
 
@@ -76,20 +83,23 @@ ItemId CommandTree::Parent(ItemId item) const {
 
 const std::vector<ItemId>& CommandTree::Children(ItemId item) const {
     static const std::vector<ItemId> none;
-    if (item == kNoItem) return roots_;
+    if (item == kNoItem)
+        return roots_;
     const Node* node = NodeOf(item);
     return node ? node->children : none;
 }
 
 ItemId CommandTree::NextSibling(ItemId item) const {
-    if (!Valid(item)) return kNoItem;
+    if (!Valid(item))
+        return kNoItem;
     const auto& siblings = Children(Parent(item));
     const auto it = std::find(siblings.begin(), siblings.end(), item);
     return (it == siblings.end() || it + 1 == siblings.end()) ? kNoItem : *(it + 1);
 }
 
 ItemId CommandTree::PrevSibling(ItemId item) const {
-    if (!Valid(item)) return kNoItem;
+    if (!Valid(item))
+        return kNoItem;
     const auto& siblings = Children(Parent(item));
     const auto it = std::find(siblings.begin(), siblings.end(), item);
     return (it == siblings.end() || it == siblings.begin()) ? kNoItem : *(it - 1);
@@ -100,7 +110,9 @@ ItemId CommandTree::FirstChild(ItemId item) const {
     return (item == kNoItem || children.empty()) ? kNoItem : children.front();
 }
 
-ItemId CommandTree::FirstRoot() const { return roots_.empty() ? kNoItem : roots_.front(); }
+ItemId CommandTree::FirstRoot() const {
+    return roots_.empty() ? kNoItem : roots_.front();
+}
 
 const std::string& CommandTree::Text(ItemId item) const {
     const Node* node = NodeOf(item);
@@ -133,14 +145,16 @@ void CommandTree::Expand(ItemId item) {
 
 std::vector<ItemId> CommandTree::PreOrder(ItemId item) const {
     std::vector<ItemId> out;
-    if (!Valid(item)) return out;
+    if (!Valid(item))
+        return out;
     std::vector<ItemId> stack{item};
     while (!stack.empty()) {
         const ItemId id = stack.back();
         stack.pop_back();
         out.push_back(id);
         const auto& children = Children(id);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
     }
     return out;
 }
@@ -156,13 +170,16 @@ std::vector<ItemId> CommandTree::AllItems() const {
 
 int CommandTree::Depth(ItemId item) const {
     int depth = 0;
-    for (ItemId p = Parent(item); p != kNoItem; p = Parent(p)) ++depth;
+    for (ItemId p = Parent(item); p != kNoItem; p = Parent(p))
+        ++depth;
     return depth;
 }
 
 bool CommandTree::Select(ItemId item) {
-    if (item != kNoItem && !Valid(item)) return false;
-    if (item == selected_) return false;
+    if (item != kNoItem && !Valid(item))
+        return false;
+    if (item == selected_)
+        return false;
     selected_ = item;
     ++revision_;
     return true;

@@ -14,7 +14,7 @@ using ItemId = int;
 inline constexpr ItemId kNoItem = -1;
 
 class CommandTree {
-public:
+  public:
     // Inserts an item as the last child of `parent` (kNoItem: as the last top-level item).
     ItemId InsertLast(ItemId parent, std::string text, int data);
     // Deletes the item and everything below it. When the selection was inside, the selection
@@ -54,7 +54,7 @@ public:
     // to refresh.
     uint64_t Revision() const { return revision_; }
 
-private:
+  private:
     struct Node {
         std::string text;
         int data = 0;

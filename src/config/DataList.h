@@ -41,7 +41,7 @@ struct ListRow {
 };
 
 class DataList {
-public:
+  public:
     DataList(LogSink& logSink, std::filesystem::path workingFolder)
         : log(logSink), workDir(std::move(workingFolder)) {}
     DataList(const DataList&) = delete;

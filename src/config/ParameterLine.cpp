@@ -6,7 +6,8 @@
 namespace ktp {
 
 const std::string& ParameterFields::Field(int i) const {
-    if (i < 0 || static_cast<size_t>(i) >= fields.size()) return EmptyText();
+    if (i < 0 || static_cast<size_t>(i) >= fields.size())
+        return EmptyText();
     return fields[static_cast<size_t>(i)];
 }
 
@@ -20,7 +21,8 @@ ParameterFields SplitParameterLine(std::string_view line) {
     std::string_view wView = w;
     while (!restView.empty() && out.n < kTableRows - 1) {
         const size_t p = restView.find(',');
-        if (p == std::string_view::npos) break;
+        if (p == std::string_view::npos)
+            break;
         out.fields.push_back(RemoveAll(wView.substr(0, std::min(p, wView.size())), ","));
         restView = restView.substr(p + 1);
         wView = restView;
@@ -34,6 +36,8 @@ ParameterFields SplitParameterLine(std::string_view line) {
     return out;
 }
 
-std::string DefaultOf(std::string_view line) { return SplitParameterLine(line).Field(3); }
+std::string DefaultOf(std::string_view line) {
+    return SplitParameterLine(line).Field(3);
+}
 
 }  // namespace ktp

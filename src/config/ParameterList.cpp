@@ -9,7 +9,9 @@ namespace ktp {
 
 namespace {
 
-int ClampedIndex(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 0xFFFF)); }
+int ClampedIndex(uint32_t value) {
+    return static_cast<int>(std::min<uint32_t>(value, 0xFFFF));
+}
 
 }  // namespace
 
@@ -36,13 +38,16 @@ void ClearRows(DataList& page) {
 }
 
 void SelectItem(DataList& page, ItemId item) {
-    if (page.tree.Select(item)) ShowCommand(page);
+    if (page.tree.Select(item))
+        ShowCommand(page);
 }
 
 void ShowCommand(DataList& page) {
     const ItemId item = page.tree.Selected();
-    if (item == kNoItem) return;
-    if (page.tree.HasChildren(item)) page.tree.Expand(item);
+    if (item == kNoItem)
+        return;
+    if (page.tree.HasChildren(item))
+        page.tree.Expand(item);
     page.currentCommand = page.tree.Data(item);
     ClearRows(page);
 
@@ -61,7 +66,8 @@ void AddRow(DataList& page, std::string_view line) {
     const ParameterFields split = SplitParameterLine(line);
     const int row = page.rowCount;
     page.rowTable.Set(row, 1, std::to_string(split.n));
-    for (int i = 0; i <= split.n; ++i) page.rowTable.Set(row, i + 2, split.Field(i));
+    for (int i = 0; i <= split.n; ++i)
+        page.rowTable.Set(row, i + 2, split.Field(i));
 
     const std::string& stored = page.values.Get(page.currentCommand, row + 2);
     std::string value;
@@ -74,7 +80,8 @@ void AddRow(DataList& page, std::string_view line) {
         default: {
             // An option index that names no option shows an empty cell.
             const uint64_t field = 4u + static_cast<uint64_t>(ReadDec(stored));
-            if (field < split.fields.size()) value = split.Field(static_cast<int>(field));
+            if (field < split.fields.size())
+                value = split.Field(static_cast<int>(field));
             break;
         }
     }

@@ -12,23 +12,23 @@
 
 namespace ktp {
 
-inline constexpr int kTableRows = 255;       // records, value rows, lines per block, slots
-inline constexpr int kIdentifiers = 255;     // catalogue identifiers 0..254
-inline constexpr int kSubIndices = 15;       // catalogue sub-indices 0..14
+inline constexpr int kTableRows = 255;         // records, value rows, lines per block, slots
+inline constexpr int kIdentifiers = 255;       // catalogue identifiers 0..254
+inline constexpr int kSubIndices = 15;         // catalogue sub-indices 0..14
 inline constexpr int kMaxParameterLines = 48;  // lines of a block that take part in the editor
 
 const std::string& EmptyText();
 
 // Rows of text slots (ValueTable, RowTable): 255 rows of 255 slots, each starting empty.
 class SlotRows {
-public:
+  public:
     const std::string& Get(int row, int slot) const;
     void Set(int row, int slot, std::string text);
     static bool InRange(int row, int slot) {
         return row >= 0 && row < kTableRows && slot >= 0 && slot < kTableRows;
     }
 
-private:
+  private:
     std::array<std::vector<std::string>, kTableRows> rows_;
 };
 
@@ -49,7 +49,7 @@ struct CommandRecord {
 };
 
 class CommandTable {
-public:
+  public:
     static bool InRange(int index) { return index >= 0 && index < kTableRows; }
     // Record `index`; an empty record for an index outside the table.
     const CommandRecord& Get(int index) const;
@@ -57,14 +57,14 @@ public:
     CommandRecord* Find(int index);
     void Set(int index, CommandRecord record);
 
-private:
+  private:
     std::array<CommandRecord, kTableRows> records_;
 };
 
 // The catalogue: parameter lines by identifier, sub-index and line number, plus the state of
 // the block parser, which survives from one load to the next.
 class SubBlockTable {
-public:
+  public:
     const std::string& Line(int identifier, int subIndex, int line) const;
     void SetLine(int identifier, int subIndex, int line, std::string text);
     // The parameter lines of a block: lines from 0 up to the first one without "{", at most 48.
@@ -79,7 +79,7 @@ public:
     int currentSubIndex = 15;
     int nextLine = 0;
 
-private:
+  private:
     std::map<int, std::vector<std::string>> blocks_;  // key identifier * 15 + sub-index
 };
 
