@@ -48,6 +48,15 @@ CommandRecord VdoRecord(const char* name, std::string_view tag, const char* subI
     return record;
 }
 
+// Whether `item` is a VDO item of the product type command `command`: same identifier, one of
+// the VDO sub-indices.
+bool IsVdoItemOf(const DataList& page, ItemId item, ItemId command) {
+    const CommandRecord& vdo = page.commands.Get(page.tree.Data(item));
+    const CommandRecord& owner = page.commands.Get(page.tree.Data(command));
+    const int subIndex = RecordSubIndex(vdo);
+    return RecordIdentifier(vdo) == RecordIdentifier(owner) && subIndex >= 4 && subIndex <= 7;
+}
+
 using VdoAdder = void (*)(DataList&, ItemId, int, std::string_view);
 
 // The choice that carries a VDO item of its own while the other side has none: the VDO items
@@ -59,8 +68,9 @@ void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag
     const std::string shown = OptionEntryText(page.edit, j);
 
     // The default lists follow a product type command with exactly two fixed siblings, then
-    // its VDO item. With fewer than two following siblings there is no VDO place to clear, so
-    // nothing is deleted; the deletion never leaves the command's own parent.
+    // its VDO item, and everything after the second sibling goes. With fewer than two following
+    // siblings that rule has no place to start from: only a following sibling whose record is
+    // one of this command's VDO items goes, and nothing outside the command's parent is touched.
     const ItemId first = page.tree.NextSibling(selected);
     const ItemId second = first == kNoItem ? kNoItem : page.tree.NextSibling(first);
     if (second != kNoItem) {
@@ -68,6 +78,8 @@ void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag
              next = page.tree.NextSibling(second)) {
             page.tree.Delete(next);
         }
+    } else if (first != kNoItem && IsVdoItemOf(page, first, selected)) {
+        page.tree.Delete(first);
     }
     const ItemId parent = page.tree.Parent(selected);
     SetShownValue(page, row, shown);
