@@ -232,7 +232,7 @@ OptionOutcome CommitOption(DataList& page, int j) {
     } else if ((id == "0x0B" || id == "0x0C") && productType && row == 2) {
         // A cable command's UFP side is always a cable: the lower choices become the passive one.
         if (j < 3) {
-            edit.optionSelected = 3;
+            edit.optionSelected = edit.optionEntries.size() > 3 ? 3 : -1;
             SetShownValue(page, row, "Passive Cable");
             j = 3;
         }
