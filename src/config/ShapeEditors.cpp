@@ -1,0 +1,283 @@
+#include "config/ShapeEditors.h"
+
+#include <cstdint>
+#include <string>
+
+#include "base/Text.h"
+#include "config/Catalogue.h"
+#include "config/ParameterList.h"
+#include "config/ValueEntry.h"
+
+namespace ktp {
+
+namespace {
+
+// A stored choice as the product type logic reads it.
+int32_t StoredChoice(const DataList& page, int slot) {
+    return static_cast<int32_t>(ReadDec(RemoveBlanks(page.values.Get(page.currentCommand, slot))));
+}
+
+bool SameChoice(const DataList& page, int slot, int j) {
+    return StoredChoice(page, slot) == j;
+}
+
+// Rebuilds the rows of CurrentCommand from its block, at most `limit` of them.
+void RebuildRows(DataList& page, const CommandRecord& record, int64_t limit) {
+    const auto lines =
+        page.subBlocks.ParameterLines(RecordIdentifier(record), RecordSubIndex(record));
+    for (size_t i = 0; i < lines.size() && static_cast<int64_t>(i) < limit; ++i) {
+        AddRow(page, lines[i]);
+    }
+}
+
+// Writes a new record at the command counter, inserts its item as the last child of `parent`
+// and fills its values from its block. A full table adds nothing.
+void InsertRecordItem(DataList& page, ItemId parent, CommandRecord record) {
+    if (CommandTableFull(page)) {
+        page.AppendLog(kTableFullMessage);
+        return;
+    }
+    page.tree.InsertLast(parent, record.name(), page.commandCounter);
+    page.commands.Set(page.commandCounter, std::move(record));
+    AddDefaultsForNewRecord(page);
+}
+
+CommandRecord VdoRecord(const char* name, std::string_view tag, const char* subIndex) {
+    CommandRecord record;
+    record.fields = {name, std::string(tag), subIndex, "1", "0", "0"};
+    return record;
+}
+
+// Whether `item` is a VDO item of the product type command `command`: same identifier, one of
+// the VDO sub-indices.
+bool IsVdoItemOf(const DataList& page, ItemId item, ItemId command) {
+    const CommandRecord& vdo = page.commands.Get(page.tree.Data(item));
+    const CommandRecord& owner = page.commands.Get(page.tree.Data(command));
+    const int subIndex = RecordSubIndex(vdo);
+    return RecordIdentifier(vdo) == RecordIdentifier(owner) && subIndex >= 4 && subIndex <= 7;
+}
+
+using VdoAdder = void (*)(DataList&, ItemId, int, std::string_view);
+
+// The choice that carries a VDO item of its own while the other side has none: the VDO items
+// after the command's two fixed siblings go, and the new choice's item (if any) is added.
+void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag,
+                    VdoAdder addVdoItem) {
+    const int row = page.edit.editedRow;
+    page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+    const std::string shown = OptionEntryText(page.edit, j);
+
+    // The default lists follow a product type command with exactly two fixed siblings, then
+    // its VDO item, and everything after the second sibling goes. With fewer than two following
+    // siblings that rule has no place to start from: only a following sibling whose record is
+    // one of this command's VDO items goes, and nothing outside the command's parent is touched.
+    const ItemId first = page.tree.NextSibling(selected);
+    const ItemId second = first == kNoItem ? kNoItem : page.tree.NextSibling(first);
+    if (second != kNoItem) {
+        for (ItemId next = page.tree.NextSibling(second); next != kNoItem;
+             next = page.tree.NextSibling(second)) {
+            page.tree.Delete(next);
+        }
+    } else if (first != kNoItem && IsVdoItemOf(page, first, selected)) {
+        page.tree.Delete(first);
+    }
+    const ItemId parent = page.tree.Parent(selected);
+    SetShownValue(page, row, shown);
+    // A product type command at the top of the tree has no parent to hold a VDO item.
+    if (parent == kNoItem)
+        return;
+    SelectItem(page, parent);
+    addVdoItem(page, parent, j, tag);
+}
+
+struct ProductSide {
+    int otherSlot;         // slot of the other side's choice
+    int32_t otherVdoFrom;  // the other side holds a VDO item from this choice on
+    int32_t ownVdoFrom;    // this side's choices from here on carry a VDO item
+    const char* refusal;   // the other side already holds the VDO item
+    const char* change;
+    bool echoChoice;  // the DFP change message is followed by the bare choice
+    VdoAdder addVdoItem;
+};
+
+OptionOutcome ProductTypeChoice(DataList& page, int j, std::string_view tag,
+                                const ProductSide& side) {
+    const ItemId selected = page.tree.Selected();
+    if (selected == kNoItem)
+        return OptionOutcome::kNoChange;
+    const int row = page.edit.editedRow;
+    const int32_t other =
+        static_cast<int32_t>(ReadDec(page.values.Get(page.currentCommand, side.otherSlot)));
+    const int32_t current = StoredChoice(page, row + 2);
+    if (j == current)
+        return OptionOutcome::kNoChange;
+
+    if (other >= side.otherVdoFrom) {
+        if (j >= side.ownVdoFrom) {
+            page.AppendLog(side.refusal);
+            page.edit.optionSelected =
+                current >= 0 && static_cast<size_t>(current) < page.edit.optionEntries.size()
+                    ? current
+                    : -1;
+            return OptionOutcome::kRefused;
+        }
+        page.AppendLog(side.change);
+        if (side.echoChoice)
+            page.AppendLog(Format("%d", j));
+        page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+        SetShownValue(page, row, OptionEntryText(page.edit, j));
+        return OptionOutcome::kStored;
+    }
+    page.AppendLog(side.change);
+    ReplaceVdoItem(page, selected, j, tag, side.addVdoItem);
+    return OptionOutcome::kStored;
+}
+
+}  // namespace
+
+OptionOutcome VariantChoice(DataList& page, int j) {
+    const int row = page.edit.editedRow;
+    if (SameChoice(page, row + 2, j))
+        return OptionOutcome::kNoChange;
+    CommandRecord* record = page.commands.Find(page.currentCommand);
+    if (record == nullptr)
+        return OptionOutcome::kNoChange;  // no record, no block to swap
+    record->fields[CommandRecord::kSubIndex] = Format("%d", j + 1);
+    ClearRows(page);
+    page.values.Set(page.currentCommand, 1, "0");
+    FillDefaults(page, page.currentCommand);
+    RebuildRows(page, *record, kMaxParameterLines);
+    page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+    return OptionOutcome::kStored;
+}
+
+OptionOutcome GroupCount(DataList& page, int j) {
+    if (SameChoice(page, 2, j))
+        return OptionOutcome::kNoChange;
+    ClearRows(page);
+    page.values.Set(page.currentCommand, 1, "0");
+    FillDefaults(page, page.currentCommand);
+    page.values.Set(page.currentCommand, 2, Format("%d", j));
+    RebuildRows(page, page.commands.Get(page.currentCommand), 3 * (int64_t{j} + 1) + 1);
+    return OptionOutcome::kStored;
+}
+
+void AddUfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
+    if (!page.tree.Valid(parent))
+        return;
+    switch (j) {
+        case 3:
+            InsertRecordItem(page, parent, VdoRecord("Passive Cable", tag, "5"));
+            break;
+        case 4:
+            InsertRecordItem(page, parent, VdoRecord("Active Cable", tag, "6"));
+            break;
+        case 5:
+            InsertRecordItem(page, parent, VdoRecord("AMA VDO", tag, "4"));
+            break;
+        default:
+            break;
+    }
+}
+
+void AddDfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
+    if (!page.tree.Valid(parent) || j != 4)
+        return;
+    InsertRecordItem(page, parent, VdoRecord("AMC VDO", tag, "7"));
+}
+
+OptionOutcome UfpProductType(DataList& page, int j, std::string_view tag) {
+    static const ProductSide kUfp{6,
+                                  4,
+                                  3,
+                                  "DFP already selected one VDO, pls. unselect it first\r\n",
+                                  "UFP Product type change.\r\n",
+                                  false,
+                                  AddUfpVdoItem};
+    return ProductTypeChoice(page, j, tag, kUfp);
+}
+
+OptionOutcome DfpProductType(DataList& page, int j, std::string_view tag) {
+    static const ProductSide kDfp{4,
+                                  3,
+                                  4,
+                                  "UFP already selected one VDO, pls. unselect it first\r\n",
+                                  "DFP Product type change.\r\n",
+                                  true,
+                                  AddDfpVdoItem};
+    return ProductTypeChoice(page, j, tag, kDfp);
+}
+
+void Add(DataList& page) {
+    if (!page.addEnabled)
+        return;
+    const ItemId selected = page.tree.Selected();
+    if (selected == kNoItem)
+        return;
+    const CommandRecord& record = page.commands.Get(page.tree.Data(selected));
+
+    // The seed is a prefix and the first number's digit. A seed that does not end in a digit
+    // (or is empty) is all prefix, and its numbers start at 0, as a non-digit reads.
+    const std::string& seed = record.seed();
+    std::string prefix = seed;
+    uint32_t next = 0;
+    if (!seed.empty() && seed.back() >= '0' && seed.back() <= '9') {
+        const char digit = seed.back();
+        prefix = RemoveAll(seed, std::string(1, digit));
+        next = static_cast<uint32_t>(digit - '0');
+    }
+    for (ItemId child : page.tree.Children(selected)) {
+        const std::string text = RemoveBlanks(page.tree.Text(child));
+        if (text.empty())
+            continue;
+        const uint32_t v = ReadDec(text.substr(text.size() - 1));
+        if (v >= next)
+            next = v + 1;
+    }
+    if (next > 7) {
+        page.AppendLog("Max. sub item is 7\r\n");
+        return;
+    }
+    CommandRecord item;
+    item.fields = {Format("%s%u", RemoveBlanks(prefix).c_str(), next),
+                   record.identifier(),
+                   "1",
+                   "1",
+                   "2",
+                   "0"};
+    InsertRecordItem(page, selected, std::move(item));
+}
+
+void Remove(DataList& page) {
+    if (!page.removeEnabled)
+        return;
+    const ItemId selected = page.tree.Selected();
+    const ItemId parent = page.tree.Parent(selected);
+    // Only items below another item are removed: renumbering the top level would rename the
+    // project's root items.
+    if (selected == kNoItem || parent == kNoItem)
+        return;
+    const int index = page.tree.Data(selected);
+    std::string prefix = page.tree.Text(selected);
+    if (!prefix.empty())
+        prefix.pop_back();
+    const int start = prefix == "SVID" ? 0 : 1;
+
+    page.values.Set(index, 1, "");
+    if (CommandRecord* record = page.commands.Find(index)) {
+        record->fields[CommandRecord::kName].clear();
+    }
+    page.tree.Delete(selected);
+    int number = start;
+    for (ItemId child : page.tree.Children(parent)) {
+        std::string name = Format("%s%d", prefix.c_str(), number++);
+        if (CommandRecord* record = page.commands.Find(page.tree.Data(child))) {
+            record->fields[CommandRecord::kName] = name;
+        }
+        page.tree.SetText(child, std::move(name));
+    }
+    // The tree moved its selection when the item went; the list follows it.
+    ShowCommand(page);
+}
+
+}  // namespace ktp

@@ -1,0 +1,252 @@
+#include "config/ValueEntry.h"
+
+#include "base/Text.h"
+#include "config/ParameterLine.h"
+#include "config/ShapeEditors.h"
+
+namespace ktp {
+
+namespace {
+
+const std::string& RowField(const DataList& page, int row, int field) {
+    return page.rowTable.Get(row, field + 2);
+}
+
+// The number that a typed text stands for in an input kind: base 10 for kind 1, else base 16.
+uint32_t ReadForKind(std::string_view text, uint32_t kind) {
+    return kind == kDecimalRange ? ReadDec(text) : ReadHex(text);
+}
+
+bool IsRangeKind(uint32_t kind) {
+    return kind == kDecimalRange || kind == kHexRange;
+}
+
+}  // namespace
+
+const std::string& OptionEntryText(const EditContext& edit, int j) {
+    if (j < 0 || static_cast<size_t>(j) >= edit.optionEntries.size())
+        return EmptyText();
+    return edit.optionEntries[static_cast<size_t>(j)];
+}
+
+void SetShownValue(DataList& page, int row, std::string text) {
+    if (row >= 0 && static_cast<size_t>(row) < page.listRows.size()) {
+        page.listRows[static_cast<size_t>(row)].value = std::move(text);
+    }
+}
+
+EditorOpening OpenValueEditor(DataList& page, int row, int column) {
+    EditorOpening opening;
+    if (page.edit.open == OpenEditor::kOptionBox)
+        page.edit.open = OpenEditor::kNone;
+    // Rows exist only for records inside the CommandTable: a tree item whose record index lies
+    // beyond it reads as an empty record, has no block and so shows no row to click.
+    const bool onRow =
+        row >= 0 && row < page.rowCount && static_cast<size_t>(row) < page.listRows.size();
+    if (!onRow || column != 1)
+        return opening;
+
+    // The comma count bounds the fields taken from the row, and the RowTable bounds the count.
+    const uint32_t n = ReadDec(page.rowTable.Get(row, 1));
+    const uint32_t kind = ReadHex(RowField(page, row, 2));
+    EditContext& edit = page.edit;
+    edit.editedRow = row;
+    edit.optionFlag = kind == kOptionList;
+    edit.editedCommand = page.currentCommand;
+    edit.parameterName = RowField(page, row, 0);
+
+    if (kind == kOptionList) {
+        edit.optionEntries.clear();
+        for (uint32_t field = 4; field <= n && field < kTableRows; ++field) {
+            edit.optionEntries.push_back(RowField(page, row, static_cast<int>(field)));
+        }
+        // A default index that names no entry leaves the box without a selection.
+        const uint32_t chosen = ReadDec(RowField(page, row, 3));
+        edit.optionSelected = chosen < edit.optionEntries.size() ? static_cast<int>(chosen) : -1;
+        edit.open = OpenEditor::kOptionBox;
+        opening.editor = OpenEditor::kOptionBox;
+        opening.entries = edit.optionEntries;
+        opening.selectedEntry = edit.optionSelected;
+        return opening;
+    }
+
+    const std::string& shown = page.listRows[static_cast<size_t>(row)].value;
+    edit.CurrentValueText = shown;
+    edit.inputKind = kind;
+    edit.open = OpenEditor::kEditBox;
+    opening.editor = OpenEditor::kEditBox;
+    opening.text = shown;
+
+    const std::string& name = edit.parameterName;
+    const std::string& low = RowField(page, row, 4);
+    const std::string& high = RowField(page, row, 5);
+    switch (kind) {
+        case kDecimalRange:
+            page.AppendLog(
+                Format("%s: range %s to %s\r\n", name.c_str(), low.c_str(), high.c_str()));
+            edit.minimum = static_cast<int32_t>(ReadDec(low));
+            edit.maximum = ReadDec(high);
+            break;
+        case kHexRange:
+            page.AppendLog(
+                Format("%s: Range %s to %s\r\n", name.c_str(), low.c_str(), high.c_str()));
+            edit.minimum = static_cast<int32_t>(ReadHex(low));
+            edit.maximum = ReadHex(high);
+            ExtendedDescription(page, edit.editedCommand, row);
+            break;
+        case kTextLength:
+            edit.maximum = ReadDec(low);
+            page.AppendLog(
+                Format("%s: Length small than 0x%.2x\r\n", name.c_str(), edit.maximum + 1u));
+            break;
+        default:
+            break;  // free text: no limits of its own, the last ones stay
+    }
+    return opening;
+}
+
+void ExtendedDescription(DataList& page, int command, int row) {
+    if (ReadHex(page.commands.Get(command).identifier()) != 8)
+        return;
+    page.AppendLog("Extend description:\r\n");
+    if (row == 1 || row == 4 || row == 5) {
+        page.AppendLog("xxx1: Supports DP v1.3 signaling rates and electrical specification.\r\n");
+        page.AppendLog(
+            "xx1x: Supports USB Gen 2 signaling rates and electrical specification.\r\n");
+        page.AppendLog("x1xx: RESERVED.\r\n");
+        page.AppendLog("1xxx: RESERVED.\r\n");
+    }
+}
+
+KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view currentText) {
+    using Code = KeyEvent::Code;
+    KeyVerdict verdict;
+    if (key.code == Code::kEnter) {
+        verdict.leaveFocus = true;
+        return verdict;
+    }
+    const EditContext& edit = page.edit;
+    const uint32_t identifier = ReadHex(page.commands.Get(page.currentCommand).identifier());
+    if (identifier >= 0x40 && identifier <= 0x42) {
+        // The Billboard strings: once changed text reaches the length limit, the box locks.
+        if (currentText != edit.CurrentValueText && currentText.size() >= edit.maximum) {
+            page.AppendLog(
+                Format("Length must small than %d\r\n", static_cast<int>(edit.maximum + 1u)));
+            return verdict;
+        }
+        verdict.pass = true;
+        return verdict;
+    }
+
+    if (IsRangeKind(edit.inputKind)) {
+        // The minimum test is signed and the maximum test unsigned, so a hexadecimal text of
+        // 0x80000000 or more falls below a minimum of 0.
+        const uint32_t number = ReadForKind(currentText, edit.inputKind);
+        if (static_cast<int32_t>(number) < edit.minimum) {
+            page.AppendLog(
+                Format("Input data must great than 0x%x\r\n", static_cast<uint32_t>(edit.minimum)));
+            verdict.emptyBox = true;
+            return verdict;
+        }
+        if (number > edit.maximum) {
+            page.AppendLog(Format("Input data must small than 0x%x\r\n", edit.maximum));
+            verdict.emptyBox = true;
+            return verdict;
+        }
+    }
+    if (key.shift)
+        return verdict;
+
+    switch (key.code) {
+        case Code::kDigit:
+        case Code::kBackspace:
+        case Code::kDelete:
+            verdict.pass = true;
+            break;
+        case Code::kLetter:
+            verdict.pass = edit.inputKind != kDecimalRange &&
+                           ((key.key >= 'A' && key.key <= 'F') || key.key == 'X');
+            break;
+        case Code::kKeypadDigit:
+            verdict.pass = edit.inputKind != kDecimalRange && key.key >= '1' && key.key <= '6';
+            break;
+        default:
+            break;
+    }
+    return verdict;
+}
+
+ValueCommit CommitValue(DataList& page, std::string_view text) {
+    EditContext& edit = page.edit;
+    ValueCommit commit;
+    const int row = edit.editedRow;
+    const std::string old = row >= 0 && static_cast<size_t>(row) < page.listRows.size()
+                                ? page.listRows[static_cast<size_t>(row)].value
+                                : std::string();
+    commit.shown = std::string(text);
+    commit.stored = true;
+    if (IsRangeKind(edit.inputKind)) {
+        const uint32_t number = ReadForKind(text, edit.inputKind);
+        if (static_cast<int32_t>(number) < edit.minimum) {
+            page.AppendLog(
+                Format("%s: Min. input data is %d\r\n", edit.parameterName.c_str(), edit.minimum));
+            commit.stored = false;
+        } else if (number > edit.maximum) {
+            page.AppendLog(Format("%s: Max. input data is %d\r\n", edit.parameterName.c_str(),
+                                  static_cast<int32_t>(edit.maximum)));
+            commit.stored = false;
+        }
+    }
+    if (commit.stored) {
+        page.values.Set(edit.editedCommand, row + 2, std::string(text));
+    } else {
+        commit.shown = old;
+    }
+    if (edit.editedCommand == page.currentCommand)
+        SetShownValue(page, row, commit.shown);
+    edit.open = OpenEditor::kNone;
+    return commit;
+}
+
+OptionOutcome CommitOption(DataList& page, int j) {
+    EditContext& edit = page.edit;
+    // Only a new selection from the box's own list counts; the box cannot report an entry it
+    // does not hold, so anything else is no selection change either.
+    if (edit.open != OpenEditor::kOptionBox || j == edit.optionSelected || j < 0 ||
+        static_cast<size_t>(j) >= edit.optionEntries.size()) {
+        return OptionOutcome::kNoChange;
+    }
+    edit.optionSelected = j;
+    const CommandRecord& record = page.commands.Get(page.currentCommand);
+    const std::string& id = record.identifier();
+    const bool productType = record.subIndex() == "1";
+    const int row = edit.editedRow;
+
+    OptionOutcome outcome = OptionOutcome::kStored;
+    if ((id == "0x00" || id == "0x01") && row == 0) {
+        outcome = VariantChoice(page, j);
+    } else if (id == "0x02" && productType && row == 2) {
+        outcome = UfpProductType(page, j, "2");
+    } else if (id == "0x02" && productType && row == 4) {
+        outcome = DfpProductType(page, j, "2");
+    } else if ((id == "0x0B" || id == "0x0C") && productType && row == 2) {
+        // A cable command's UFP side is always a cable: the lower choices become the passive one.
+        if (j < 3) {
+            edit.optionSelected = edit.optionEntries.size() > 3 ? 3 : -1;
+            SetShownValue(page, row, "Passive Cable");
+            j = 3;
+        }
+        outcome = UfpProductType(page, j, id == "0x0B" ? "B" : "C");
+    } else if ((id == "0x0B" || id == "0x0C") && productType && row == 4) {
+        outcome = DfpProductType(page, j, id == "0x0B" ? "B" : "C");
+    } else if (id == "0x50" && row == 0) {
+        outcome = GroupCount(page, j);
+    } else {
+        page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+        SetShownValue(page, row, OptionEntryText(edit, j));
+    }
+    edit.open = OpenEditor::kNone;
+    return outcome;
+}
+
+}  // namespace ktp

@@ -1,0 +1,56 @@
+// Editing a value in place: opening the editor for a clicked row, the key filter of the edit
+// box, committing a typed value or a chosen option, and the extended description of the
+// signalling bits. Every rule about what is accepted lives here; the GUI only shows the result.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/DataList.h"
+#include "config/KeyEvent.h"
+
+namespace ktp {
+
+// What a click on the parameter list opens. The GUI places the editor over the cell.
+struct EditorOpening {
+    OpenEditor editor = OpenEditor::kNone;
+    std::vector<std::string> entries;  // option box: its entries
+    int selectedEntry = -1;            // option box: the entry selected on opening (-1: none)
+    std::string text;                  // edit box: its text, to be shown all selected
+};
+
+// A click on row `row`, column `column` of the parameter list (-1 for a click beside the rows).
+EditorOpening OpenValueEditor(DataList& page, int row, int column);
+
+// The verdict on one key pressed in the edit box whose text is `currentText` before the key.
+struct KeyVerdict {
+    bool pass = false;        // the key reaches the box
+    bool emptyBox = false;    // the box is emptied (the key is swallowed)
+    bool leaveFocus = false;  // the focus goes to the parameter list, which commits the value
+};
+KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view currentText);
+
+// The edit box loses the focus holding `text`. Returns whether the text was stored; the row
+// shows `shown` (the stored text, or the old one after a refusal). The edit box closes.
+struct ValueCommit {
+    bool stored = false;
+    std::string shown;
+};
+ValueCommit CommitValue(DataList& page, std::string_view text);
+
+// The option box reports entry `j` as its new selection. Entry `j` being the entry already
+// selected is no selection change and does nothing (the box stays open). Otherwise the choice
+// is dispatched by the record and the edited row, and the box closes.
+OptionOutcome CommitOption(DataList& page, int j);
+
+// The text of entry `j` of the option box; empty for an entry it does not hold.
+const std::string& OptionEntryText(const EditContext& edit, int j);
+
+// Sets the "Value" text of list row `row`, when the list has that row.
+void SetShownValue(DataList& page, int row, std::string text);
+
+// Writes the description of the signalling bits for parameters of identifier 0x08.
+void ExtendedDescription(DataList& page, int command, int row);
+
+}  // namespace ktp

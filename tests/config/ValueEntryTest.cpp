@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "config/ValueEntry.h"
+
+namespace ktp::test {
+namespace {
+
+// Rows of the "Limits" command.
+enum LimitRow { kPercent, kByte, kWord, kAlmost, kLabel, kFree, kSpeed, kBroken };
+
+struct OpenCase {
+    int row;
+    const char* log;
+    uint32_t kind;
+    int32_t minimum;
+    uint32_t maximum;
+};
+
+TEST(OpenValueEditor, LogsTheRangeOfEachKindAndSetsTheLimits) {
+    const OpenCase cases[] = {
+        {kPercent, "Percent: range 1 to 100\r\n", 1, 1, 100},
+        {kByte, "Byte: Range 0x00 to 0xFF\r\n", 2, 0, 255},
+        {kWord, "Word: Range 0x0 to 0xFFFFFFFF\r\n", 2, 0, 0xFFFFFFFF},
+        // Kind 3 sets only the maximum; the minimum stays as it was (0 on a fresh page).
+        {kLabel, "Label: Length small than 0x20\r\n", 3, 0, 31},
+    };
+    for (const OpenCase& c : cases) {
+        EditorPage f;
+        f.Select("KTP6190/Limits");
+        const EditorOpening opening = f.Click(c.row);
+        EXPECT_EQ(opening.editor, OpenEditor::kEditBox) << c.row;
+        EXPECT_EQ(opening.text, f.Shown(c.row));
+        EXPECT_EQ(f.log.Take(), c.log) << c.row;
+        EXPECT_EQ(f.page.edit.inputKind, c.kind);
+        EXPECT_EQ(f.page.edit.minimum, c.minimum);
+        EXPECT_EQ(f.page.edit.maximum, c.maximum);
+        EXPECT_EQ(f.page.edit.CurrentValueText, f.Shown(c.row));
+    }
+}
+
+TEST(OpenValueEditor, OtherKindsKeepTheLimitsOfTheRowOpenedBefore) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    f.Click(kPercent);
+    f.Click(kLabel);  // kind 3: maximum only
+    EXPECT_EQ(f.page.edit.minimum, 1);
+    EXPECT_EQ(f.page.edit.maximum, 31u);
+    f.Click(kFree);   // free text: no message, both limits stay
+    f.Click(kSpeed);  // option list: input kind stays
+    EXPECT_EQ(f.page.edit.inputKind, 5u);
+    EXPECT_EQ(f.page.edit.minimum, 1);
+    EXPECT_EQ(f.page.edit.maximum, 31u);
+    EXPECT_EQ(f.log.Take(), "Percent: range 1 to 100\r\nLabel: Length small than 0x20\r\n");
+}
+
+TEST(OpenValueEditor, ClicksBesideTheValueColumnOrTheRowsOpenNothing) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    EXPECT_EQ(OpenValueEditor(f.page, kPercent, 0).editor, OpenEditor::kNone);
+    EXPECT_EQ(OpenValueEditor(f.page, 8, 1).editor, OpenEditor::kNone);
+    EXPECT_EQ(OpenValueEditor(f.page, -1, 1).editor, OpenEditor::kNone);
+    // A click anywhere on the list hides an open option box.
+    f.Click(kSpeed);
+    EXPECT_EQ(f.page.edit.open, OpenEditor::kOptionBox);
+    OpenValueEditor(f.page, -1, 1);
+    EXPECT_EQ(f.page.edit.open, OpenEditor::kNone);
+    EXPECT_EQ(f.log.Take(), "");
+}
+
+TEST(ExtendedDescription, DescribesTheSignallingBitsOfIdentifier8) {
+    const std::string bits =
+        "xxx1: Supports DP v1.3 signaling rates and electrical specification.\r\n"
+        "xx1x: Supports USB Gen 2 signaling rates and electrical specification.\r\n"
+        "x1xx: RESERVED.\r\n"
+        "1xxx: RESERVED.\r\n";
+    EditorPage f;
+    f.Select("KTP6190/DP Caps");
+    f.Click(1);
+    EXPECT_EQ(f.log.Take(), "Signalling: Range 0x0 to 0xF\r\nExtend description:\r\n" + bits);
+    f.Click(2);
+    EXPECT_EQ(f.log.Take(), "Other: Range 0x0 to 0xF\r\nExtend description:\r\n");
+    // Rows 4 and 5 of any identifier-8 command get the bits too; other identifiers nothing.
+    ExtendedDescription(f.page, f.page.currentCommand, 4);
+    ExtendedDescription(f.page, f.page.currentCommand, 5);
+    ExtendedDescription(f.page, f.page.tree.Data(f.Item("KTP6190/Limits")), 1);
+    EXPECT_EQ(f.log.Take(), "Extend description:\r\n" + bits + "Extend description:\r\n" + bits);
+}
+
+struct CommitCase {
+    int row;
+    const char* typed;
+    const char* log;
+    bool stored;
+};
+
+TEST(CommitValue, TestsRangesSignedBelowAndUnsignedAbove) {
+    const CommitCase cases[] = {
+        {kPercent, "150", "Percent: Max. input data is 100\r\n", false},
+        {kPercent, "0", "Percent: Min. input data is 1\r\n", false},
+        {kPercent, "abc", "Percent: Min. input data is 1\r\n", false},  // no digits read as 0
+        {kPercent, "100", "", true},
+        {kPercent, " 007", "", true},  // stored as typed
+        {kByte, "0x100", "Byte: Max. input data is 255\r\n", false},
+        {kByte, "ff", "", true},
+        // The minimum test is signed: 0x80000000 and above lie below a minimum of 0.
+        {kWord, "0x80000000", "Word: Min. input data is 0\r\n", false},
+        {kWord, "0xFFFFFFFF", "Word: Min. input data is 0\r\n", false},
+        {kWord, "0x7FFFFFFF", "", true},
+        // The maximum prints with "%d": 0xFFFFFFFE shows as -2 (0xFFFFFFFF, -1, is a
+        // maximum that no read number can exceed).
+        {kAlmost, "0x7FFFFFFF", "", true},
+        {kAlmost, "0x7FFFFFFF0", "Almost: Min. input data is 0\r\n", false},
+        {kLabel, "a text far longer than the thirty-one characters allowed", "", true},
+        {kFree, "anything", "", true},
+    };
+    for (const CommitCase& c : cases) {
+        EditorPage f;
+        f.Select("KTP6190/Limits");
+        const std::string before = f.Shown(c.row);
+        f.Click(c.row);
+        f.log.Take();
+        const ValueCommit commit = CommitValue(f.page, c.typed);
+        EXPECT_EQ(f.log.Take(), c.log) << c.typed;
+        EXPECT_EQ(commit.stored, c.stored) << c.typed;
+        const std::string expected = c.stored ? c.typed : before;
+        EXPECT_EQ(commit.shown, expected);
+        EXPECT_EQ(f.Shown(c.row), expected);
+        EXPECT_EQ(f.Slot(c.row + 2), expected);
+        EXPECT_EQ(f.page.edit.open, OpenEditor::kNone);
+    }
+}
+
+TEST(CommitValue, AMaximumAboveTheSignedRangePrintsNegative) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    f.Click(kAlmost);
+    f.page.edit.minimum = INT32_MIN;  // let 0xFFFFFFFF pass the signed minimum test
+    f.log.Take();
+    EXPECT_FALSE(CommitValue(f.page, "0xFFFFFFFF").stored);
+    EXPECT_EQ(f.log.Take(), "Almost: Max. input data is -2\r\n");
+}
+
+TEST(CommitValue, AValueOfACommandNoLongerShownIsStoredButNotShown) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    const int limits = f.page.currentCommand;
+    f.Click(kPercent);
+    f.Select("KTP6190/Vendor String");
+    CommitValue(f.page, "42");
+    EXPECT_EQ(f.page.values.Get(limits, 2), "42");
+    EXPECT_EQ(f.Shown(0), "ACME");
+}
+
+struct KeyCase {
+    int row;
+    const char* text;  // the box's text before the key
+    KeyEvent key;
+    bool pass;
+    bool empty;
+    const char* log;
+};
+
+KeyEvent Key(char c, bool shift = false) {
+    KeyEvent key = KeyForCharacter(c);
+    key.shift = shift;
+    return key;
+}
+
+TEST(KeyFilter, LetsThroughTheKeysOfEachKind) {
+    const KeyEvent left{KeyEvent::Code::kOther, 0, 0, false};
+    const KeyCase cases[] = {
+        // Kind 1: main digits, Backspace and Delete only.
+        {kPercent, "50", Key('7'), true, false, ""},
+        {kPercent, "50", BackspaceKey(), true, false, ""},
+        {kPercent, "50", DeleteKey(), true, false, ""},
+        {kPercent, "50", KeypadKey('5'), false, false, ""},
+        {kPercent, "50", Key('a'), false, false, ""},
+        {kPercent, "50", Key('-'), false, false, ""},
+        {kPercent, "50", left, false, false, ""},
+        {kPercent, "50", Key('7', true), false, false, ""},
+        // Kind 2: digits, A-F, X and the keypad's 1 to 6.
+        {kByte, "0x10", Key('f'), true, false, ""},
+        {kByte, "0x10", Key('F'), true, false, ""},
+        {kByte, "0x10", Key('x'), true, false, ""},
+        {kByte, "0x10", Key('g'), false, false, ""},
+        {kByte, "0x10", KeypadKey('1'), true, false, ""},
+        {kByte, "0x10", KeypadKey('6'), true, false, ""},
+        {kByte, "0x10", KeypadKey('0'), false, false, ""},
+        {kByte, "0x10", KeypadKey('7'), false, false, ""},
+        {kByte, "0x10", Key('a', true), false, false, ""},
+        {kByte, "0x10", Key(' '), false, false, ""},
+        // Kind 3 outside the Billboard strings and free text follow the hexadecimal keys.
+        {kLabel, "AB", Key('c'), true, false, ""},
+        {kLabel, "AB", Key('z'), false, false, ""},
+        {kFree, "zz", Key('z'), false, false, ""},
+        {kFree, "zz", Key('9'), true, false, ""},
+        // A present text out of range empties the box, whatever the key, Enter aside.
+        {kPercent, "", Key('5'), false, true, "Input data must great than 0x1\r\n"},
+        {kPercent, "101", BackspaceKey(), false, true, "Input data must small than 0x64\r\n"},
+        {kByte, "0x100", Key('0'), false, true, "Input data must small than 0xff\r\n"},
+        {kWord, "0x80000000", Key('0'), false, true, "Input data must great than 0x0\r\n"},
+        {kPercent, "101", EnterKey(), false, false, ""},
+    };
+    for (const KeyCase& c : cases) {
+        EditorPage f;
+        f.Select("KTP6190/Limits");
+        f.Click(c.row);
+        f.log.Take();
+        const KeyVerdict verdict = KeyFilter(f.page, c.key, c.text);
+        const std::string what = std::string("row ") + std::to_string(c.row) + " text '" + c.text +
+                                 "' key " + std::to_string(int(c.key.code)) + "/" + c.key.key;
+        EXPECT_EQ(verdict.pass, c.pass) << what;
+        EXPECT_EQ(verdict.emptyBox, c.empty) << what;
+        EXPECT_EQ(verdict.leaveFocus, c.key.code == KeyEvent::Code::kEnter) << what;
+        EXPECT_EQ(f.log.Take(), c.log) << what;
+    }
+}
+
+// Types `keys` into the open edit box as a user would, applying the filter's verdicts.
+std::string TypeKeys(EditorPage& f, const std::vector<KeyEvent>& keys) {
+    EditBoxText box{f.page.edit.CurrentValueText, true};
+    for (const KeyEvent& key : keys) {
+        const KeyVerdict verdict = KeyFilter(f.page, key, box.text);
+        if (verdict.emptyBox)
+            box.Empty();
+        if (verdict.pass)
+            box.Type(key);
+    }
+    return box.text;
+}
+
+TEST(KeyFilter, BackspaceToEmptyThenADigitLosesTheKeyAndTheCommitRefusesTheEmptyBox) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    f.Click(kPercent);
+    f.log.Take();
+    const std::string text = TypeKeys(f, {BackspaceKey(), Key('5')});
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(f.log.Take(), "Input data must great than 0x1\r\n");
+    CommitValue(f.page, text);
+    EXPECT_EQ(f.log.Take(), "Percent: Min. input data is 1\r\n");
+    EXPECT_EQ(f.Click(kPercent).text, "50");
+    EXPECT_EQ(f.Slot(2), "50");
+}
+
+TEST(KeyFilter, BillboardTextLocksAtItsLengthUntilTheBoxCloses) {
+    EditorPage f;
+    f.Select("KTP6190/Vendor String");
+    f.Click(0);
+    EXPECT_EQ(f.log.Take(), "Vendor: Length small than 0x20\r\n");
+    std::vector<KeyEvent> keys;
+    const std::string typed = "Ab Cd-Ef!Gh_Ij Kl Mn Op Qr St U";  // 31 characters
+    for (char c : typed)
+        keys.push_back(KeyForCharacter(c));
+    EXPECT_EQ(TypeKeys(f, keys), typed);  // Shift and punctuation pass for these strings
+    EXPECT_EQ(f.log.Take(), "");
+
+    for (const KeyEvent& key : {Key('x'), BackspaceKey(), DeleteKey(), Key('1')}) {
+        const KeyVerdict verdict = KeyFilter(f.page, key, typed);
+        EXPECT_FALSE(verdict.pass);
+        EXPECT_FALSE(verdict.emptyBox);
+        EXPECT_EQ(f.log.Take(), "Length must small than 32\r\n");
+    }
+    EXPECT_TRUE(KeyFilter(f.page, EnterKey(), typed).leaveFocus);
+    EXPECT_EQ(f.log.Take(), "");
+    EXPECT_TRUE(CommitValue(f.page, typed).stored);
+    EXPECT_EQ(f.Slot(2), typed);
+
+    // The unchanged text is never locked, however long it is.
+    f.Click(0);
+    EXPECT_TRUE(KeyFilter(f.page, BackspaceKey(), typed).pass);
+    EXPECT_EQ(f.log.Take(), "Vendor: Length small than 0x20\r\n");
+}
+
+TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    f.page.values.Set(f.page.currentCommand, kSpeed + 2, "2");
+    f.Select("KTP6190/Vendor String");
+    f.Select("KTP6190/Limits");
+    EXPECT_EQ(f.Shown(kSpeed), "Turbo");
+
+    const EditorOpening opening = f.Click(kSpeed);
+    EXPECT_EQ(opening.editor, OpenEditor::kOptionBox);
+    EXPECT_EQ(opening.entries, (std::vector<std::string>{"Slow", "Fast", "Turbo"}));
+    EXPECT_EQ(opening.selectedEntry, 1);
+    EXPECT_TRUE(f.page.edit.optionFlag);
+
+    // Choosing the selected entry is no selection change: nothing stored, the box stays open.
+    EXPECT_EQ(CommitOption(f.page, 1), OptionOutcome::kNoChange);
+    EXPECT_EQ(f.Slot(kSpeed + 2), "2");
+    EXPECT_EQ(f.page.edit.open, OpenEditor::kOptionBox);
+    // An entry the box does not hold is no choice either.
+    EXPECT_EQ(CommitOption(f.page, 3), OptionOutcome::kNoChange);
+
+    EXPECT_EQ(CommitOption(f.page, 0), OptionOutcome::kStored);
+    EXPECT_EQ(f.Slot(kSpeed + 2), "0");
+    EXPECT_EQ(f.Shown(kSpeed), "Slow");
+    EXPECT_EQ(f.page.edit.open, OpenEditor::kNone);
+    EXPECT_EQ(f.log.Take(), "");
+}
+
+TEST(OptionBox, ADefaultBeyondTheOptionsSelectsNoEntry) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    EXPECT_EQ(f.Shown(kBroken), "");  // the stored default 9 names no option
+    const EditorOpening opening = f.Click(kBroken);
+    EXPECT_EQ(opening.entries, (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(opening.selectedEntry, -1);
+    EXPECT_EQ(CommitOption(f.page, 0), OptionOutcome::kStored);
+    EXPECT_EQ(f.Shown(kBroken), "One");
+}
+
+}  // namespace
+}  // namespace ktp::test
