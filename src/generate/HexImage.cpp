@@ -79,8 +79,8 @@ CustomerImage ReadCustomerHex(std::string_view text) {
         }
         const size_t count = bytes[0];
         if (bytes.size() != count + 5) {
-            problem(Format("byte count %zu but %zu data bytes present (truncated or too long)",
-                           count, bytes.size() - 5));
+            problem(Format("byte count %zu, data bytes present: %zu (truncated or too long)", count,
+                           bytes.size() - 5));
             continue;
         }
         unsigned sum = 0;

@@ -47,7 +47,8 @@ TEST_P(LayoutRoundTrip, DecodeGivesTheEncodedValuesBack) {
         for (const WordField& field : layout.fields) {
             state = state * 1664525u + 1013904223u;
             const uint32_t bits = field.width >= 32 ? 0xFFFFFFFFu : (1u << field.width) - 1u;
-            const uint32_t value = (seed == 0xFFFFFFFFu ? bits : state % (bits + 1u)) * field.unit;
+            const uint32_t random = bits == 0xFFFFFFFFu ? state : state % (bits + 1u);
+            const uint32_t value = (seed == 0xFFFFFFFFu ? bits : random) * field.unit;
             expected[static_cast<size_t>(field.slot)] = value;
             // Hexadecimal fields are written with and without the "0x" prefix.
             slots[static_cast<size_t>(field.slot)] =
@@ -219,17 +220,17 @@ TEST_P(DamagedHex, IsReportedLineByLine) {
     EXPECT_FALSE(sound);
 }
 
-const std::string kGood = ":020000040001F9\r\n:10E000000940080341004200000029FFFFFFFFFFD5\r\n";
+const std::string kGood = ":020000040001F9\r\n:10E000000940080341004200000029FFFFFFFFFF15\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Inspect, DamagedHex,
     ::testing::Values(
         DamageCase{"empty file", "", "No end-of-file record\n"},
         DamageCase{"truncated line", kGood + ":10E01000FFFF\r\n:00000001FF\r\n",
-                   "Line 3: byte count 16 but 2 data bytes present (truncated or too long)\n"},
+                   "Line 3: byte count 16, data bytes present: 1 (truncated or too long)\n"},
         DamageCase{"bad line checksum",
                    ":020000040001F9\n:10E000000940080341004200000029FFFFFFFFFF00\n:00000001FF\n",
-                   "Line 2: checksum 0x00, expected 0xD5\n"},
+                   "Line 2: checksum 0x00, expected 0x15\n"},
         DamageCase{"garbage and blanks", kGood + "hello\n\n:1G\n:1\n:00\n:00000001FF\nmore\n",
                    "Line 3: does not start with ':'\nLine 4: empty line\n"
                    "Line 5: not an even number of hexadecimal digits\n"
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 7: too short for a record\n"
                    "Line 9: after the end-of-file record, ignored\n"},
         DamageCase{"unknown type and a bad address record",
-                   kGood + ":0000000606\n:0100000401FA\n:00000001FF\n",
+                   kGood + ":00000006FA\n:0100000401FA\n:00000001FF\n",
                    "Line 3: unknown record type 0x06, ignored\n"
                    "Line 4: address record without two data bytes\n"},
         DamageCase{"no end record", kGood, "No end-of-file record\n"}),
