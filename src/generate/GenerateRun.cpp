@@ -62,8 +62,7 @@ bool BuildCustomerData(DataList& page) {
     CloseArea(page, state.AreaSelector);
     for (std::string& line : page.hexLines) {
         line = ToUpper(line);
-        page.AppendLog(line);
-        page.AppendLog("\r\n");
+        page.AppendLog(line + "\r\n");
     }
     return true;
 }

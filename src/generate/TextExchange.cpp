@@ -169,8 +169,7 @@ bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
     CloseArea(page, state.AreaSelector);
     for (std::string& line : page.hexLines) {
         line = ToUpper(line);
-        page.AppendLog(line);
-        page.AppendLog("\r\n");
+        page.AppendLog(line + "\r\n");
     }
     return true;
 }
