@@ -130,6 +130,7 @@ class ImportRefusal : public TextExchange, public ::testing::WithParamInterface<
 
 TEST_P(ImportRefusal, NothingIsWritten) {
     EXPECT_EQ(Import(GetParam().text), "") << GetParam().what;
+    EXPECT_TRUE(page.hexLines.empty()) << GetParam().what;
     const std::string logged = Log();
     ASSERT_GE(logged.size(), GetParam().logTail.size()) << GetParam().what;
     EXPECT_EQ(logged.substr(logged.size() - GetParam().logTail.size()), GetParam().logTail)
