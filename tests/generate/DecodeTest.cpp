@@ -12,6 +12,7 @@
 #include "generate/HexImage.h"
 #include "generate/HexWriter.h"
 #include "generate/RecordEncoders.h"
+#include "generate/TextExchange.h"
 
 namespace ktp::test {
 namespace {
@@ -292,6 +293,58 @@ TEST_F(RecordRoundTrip, SrecordReadsTheGeneratedFile) {
     EXPECT_EQ(std::vector<uint8_t>(data, data + 32), RecordAt(page.hexLines, 0));
     EXPECT_EQ(std::vector<uint8_t>(data + 0x3E0, data + 0x3E0 + 5),
               (std::vector<uint8_t>{0x03, 0x41, 0x54, 0x00, 0x68}));
+}
+
+}  // namespace
+}  // namespace ktp::test
+
+namespace ktp::test {
+namespace {
+
+// Damaged files of every kind (bytes flipped, cut, doubled) are read without a crash and
+// without reaching outside a buffer; run under the address sanitizer this proves it.
+TEST_F(RecordRoundTrip, MutatedFilesAreReadSafely) {
+    AddGroup("0x02", "1", 1, {"1", "0", "5", "0", "0", "0x1234"});
+    Add("0x41", "0", 0, {std::string(30, 'L')});
+    Add("0x03", "1", 0, {"0xFF01"});
+    Add("0xFD", "1", 0, {"", "1", "2", "3", "A1B2C3D4"});
+    ASSERT_TRUE(BuildCustomerData(page));
+    const std::string hex = HexFileText(page.hexLines);
+    std::string text;
+    for (const auto& line : page.hexLines)
+        text += TextLineOf(line) + "\n";
+
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    auto mutate = [&](std::string input) {
+        for (int edits = 1 + next() % 4; edits > 0; --edits) {
+            const size_t at = next() % (input.size() + 1);
+            switch (next() % 4) {
+                case 0:
+                    if (at < input.size())
+                        input[at] = static_cast<char>(next());
+                    break;
+                case 1:
+                    input.erase(at, next() % 40);
+                    break;
+                case 2:
+                    input.insert(at, input.substr(at, next() % 60));
+                    break;
+                default:
+                    input.insert(at, 1, "0123456789ABCDEF:\n,x "[next() % 21]);
+                    break;
+            }
+        }
+        return input;
+    };
+    const auto in = dir / "mutated.txt";
+    for (int i = 0; i < 400; ++i) {
+        bool sound = false;
+        InspectReport(ReadCustomerHex(mutate(hex)), &sound);
+        WriteFile(in, mutate(text));
+        ReadTextImport(page, in);
+    }
+    Log();
 }
 
 }  // namespace
