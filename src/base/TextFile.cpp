@@ -105,4 +105,10 @@ std::filesystem::path InWorkDir(const std::filesystem::path& workDir, std::strin
     return workDir / relative;
 }
 
+std::string FullPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute.lexically_normal()).string();
+}
+
 }  // namespace ktp

@@ -34,12 +34,6 @@ ItemId InsertRoot(DataList& page) {
     return page.rootItem;
 }
 
-std::string FullPath(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return (ec ? path : absolute.lexically_normal()).string();
-}
-
 }  // namespace
 
 std::string CaptionOf(const std::filesystem::path& path) {
