@@ -1,0 +1,166 @@
+#include "ShippedData.h"
+
+#include "config/Catalogue.h"
+
+namespace ktp::test {
+
+namespace {
+
+SlotField Dec(int bits, uint32_t unit = 1) {
+    return {SlotField::kDec, (1u << bits) - 1, unit};
+}
+SlotField Hex(int bits) {
+    return {SlotField::kHex, bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1};
+}
+SlotField Text(uint32_t characters) {
+    return {SlotField::kText, characters};
+}
+
+std::vector<SlotField> Flags(int count) {
+    return std::vector<SlotField>(static_cast<size_t>(count), Dec(1));
+}
+
+std::vector<SlotField> Join(std::initializer_list<std::vector<SlotField>> parts) {
+    std::vector<SlotField> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex) {
+    switch (identifier) {
+        case 0x00:
+        case 0x01: {
+            // Fixed: supply type, five flags, peak current (source) or fast role swap current
+            // (sink), voltage in 50 mV, current in 10 mA. Battery and Variable: supply type, two
+            // voltages in 50 mV, power in 250 mW or current in 10 mA.
+            if (subIndex == 0)
+                return std::vector<SlotField>{};
+            if (subIndex == 1) {
+                return Join({{Dec(2)}, Flags(5), {Dec(2), Dec(10, 50), Dec(10, 10)}});
+            }
+            if (subIndex == 2)
+                return std::vector<SlotField>{Dec(2), Dec(10, 50), Dec(10, 50), Dec(10, 250)};
+            if (subIndex == 3)
+                return std::vector<SlotField>{Dec(2), Dec(10, 50), Dec(10, 50), Dec(10, 10)};
+            return std::nullopt;
+        }
+        case 0x02:
+        case 0x0B:
+        case 0x0C:
+            switch (subIndex) {
+                case 0:
+                    return std::vector<SlotField>{};
+                case 1:  // ID Header: host, device, UFP type, modal, DFP type, vendor ID
+                    return std::vector<SlotField>{Dec(1), Dec(1), Dec(3), Dec(1), Dec(3), Hex(16)};
+                case 2:  // Cert Stat: XID
+                    return std::vector<SlotField>{Hex(32)};
+                case 3:  // Product: product ID, bcdDevice
+                    return std::vector<SlotField>{Hex(16), Hex(16)};
+                case 4:
+                case 7:  // AMA layout: HW, FW, VCONN power, VCONN req., VBUS req., speed
+                    return std::vector<SlotField>{Hex(4), Hex(4), Dec(3), Dec(1), Dec(1), Dec(3)};
+                case 5:
+                    if (identifier == 0x0C) {  // PD 2.0 cable VDO, passive
+                        return Join({{Hex(4), Hex(4), Dec(2), Dec(4), Dec(2)},
+                                     Flags(4),
+                                     {Dec(2), Dec(1), Dec(3)}});
+                    }
+                    // PD 3.0 passive cable VDO
+                    return std::vector<SlotField>{Hex(4), Hex(4), Dec(3), Dec(2), Dec(4),
+                                                  Dec(2), Dec(2), Dec(2), Dec(3)};
+                case 6:
+                    if (identifier == 0x0C) {  // PD 2.0 cable VDO, active
+                        return Join({{Hex(4), Hex(4), Dec(2), Dec(4), Dec(2)},
+                                     Flags(4),
+                                     {Dec(2), Dec(1), Dec(1), Dec(3)}});
+                    }
+                    // PD 3.0 active cable VDO 1
+                    return Join({{Hex(4), Hex(4), Hex(3), Dec(2), Dec(4), Dec(2), Dec(2)},
+                                 Flags(2),
+                                 {Dec(2)},
+                                 Flags(2)});
+                default:
+                    return std::nullopt;
+            }
+        case 0x03:
+            if (subIndex == 0)
+                return std::vector<SlotField>{};
+            if (subIndex == 1)
+                return std::vector<SlotField>{Hex(16)};
+            return std::nullopt;
+        case 0x07:  // power role in two bits, seven flags
+            return Join({{Dec(2)}, Flags(7)});
+        case 0x08:
+        case 0x0D:  // port capability in two bits, then fifteen capability bits
+            if (subIndex == 0)
+                return std::vector<SlotField>{};
+            if (subIndex == 1)
+                return Join({{Dec(2)}, Flags(15)});
+            return std::nullopt;
+        case 0x40:
+        case 0x42:
+            return std::vector<SlotField>{Text(12)};
+        case 0x41:
+            return std::vector<SlotField>{Text(126)};
+        case 0x50: {
+            // The group count n selects n + 1 triplets of bytes; the record holds n <= 8.
+            std::vector<SlotField> slots{{SlotField::kDec, 8}};
+            for (int i = 0; i < 24; ++i)
+                slots.push_back(Hex(8));
+            return slots;
+        }
+        case 0xFD:
+            // Slot 2 is not encoded; address, register, byte count - 1 (at most 24), data text
+            // of two hex digits per byte.
+            return std::vector<SlotField>{
+                {SlotField::kUnused, 0}, Hex(8), Hex(8), {SlotField::kDec, 24}, Text(50)};
+        default:
+            return std::nullopt;
+    }
+}
+
+int UfpVdoSubIndex(int choice) {
+    switch (choice) {
+        case 3:
+            return 5;  // Passive Cable
+        case 4:
+            return 6;  // Active Cable
+        case 5:
+            return 4;  // AMA VDO
+        default:
+            return 0;
+    }
+}
+
+int DfpVdoSubIndex(int choice) {
+    return choice == 4 ? 7 : 0;
+}
+
+ShippedPage::ShippedPage() {
+    for (const Model& model : kModels) {
+        const std::string name(model.file);
+        WriteList(name, ReadFile(SourceFile("Files/" + name)));
+    }
+}
+
+bool CreateWithAllCommands(DataList& page, int model) {
+    ProjectDialogState state;
+    ProjectDialog dialog(page, state);
+    dialog.Initialise();
+    dialog.ModelChange(model);
+    std::vector<int> all;
+    for (size_t i = 0; i < dialog.supportedRows().size(); ++i)
+        all.push_back(static_cast<int>(i));
+    dialog.RecordSupportedSelection(all);
+    dialog.Add();
+    return dialog.Create();
+}
+
+std::vector<std::string> BlockLines(const DataList& page, int identifier, int subIndex) {
+    return page.subBlocks.ParameterLines(identifier, subIndex);
+}
+
+}  // namespace ktp::test
