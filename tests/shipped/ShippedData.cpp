@@ -1,6 +1,10 @@
 #include "ShippedData.h"
 
+#include <map>
+
+#include "base/Text.h"
 #include "config/Catalogue.h"
+#include "config/ParameterList.h"
 
 namespace ktp::test {
 
@@ -157,6 +161,37 @@ bool CreateWithAllCommands(DataList& page, int model) {
     dialog.RecordSupportedSelection(all);
     dialog.Add();
     return dialog.Create();
+}
+
+int ChooseProductType(DataList& page, ItemId item, int row, int j) {
+    const int r = page.tree.Data(item);
+    page.values.Set(r, row + 2, std::to_string(j));
+    const ItemId fixedEnd = page.tree.NextSibling(page.tree.NextSibling(item));
+    while (page.tree.NextSibling(fixedEnd) != kNoItem)
+        page.tree.Delete(page.tree.NextSibling(fixedEnd));
+    const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
+    if (sub == 0)
+        return -1;
+    static const std::map<int, std::string> kNames = {
+        {4, "AMA VDO"}, {5, "Passive Cable"}, {6, "Active Cable"}, {7, "AMC VDO"}};
+    const std::string tag = Format("%X", RecordIdentifier(page.commands.Get(r)));
+    const int index = page.commandCounter;
+    page.tree.InsertLast(page.tree.Parent(item), kNames.at(sub), index);
+    page.commands.Set(index,
+                      CommandRecord{{kNames.at(sub), tag, std::to_string(sub), "1", "0", "0"}});
+    AddDefaultsForNewRecord(page);
+    return index;
+}
+
+std::vector<ItemId> ProductTypeCommands(const DataList& page) {
+    std::vector<ItemId> found;
+    for (ItemId item : page.tree.PreOrder(page.rootItem)) {
+        const CommandRecord& record = page.commands.Get(page.tree.Data(item));
+        const int id = RecordIdentifier(record);
+        if ((id == 0x02 || id == 0x0B || id == 0x0C) && record.subIndex() == "1")
+            found.push_back(item);
+    }
+    return found;
 }
 
 std::vector<std::string> BlockLines(const DataList& page, int identifier, int subIndex) {

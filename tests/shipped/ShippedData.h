@@ -53,6 +53,15 @@ struct ShippedPage : PageFixture {
 // Returns false when Create refused.
 bool CreateWithAllCommands(DataList& page, int model);
 
+// Reshapes the tree as a product type choice does: stores choice j in row 2 (UFP) or row 4
+// (DFP) of the product type command `item`, deletes the siblings after its two fixed ones and
+// adds the VDO item that the choice calls for, with the record the editor writes (identifier
+// tag without "0x"). Returns that item's record index, or -1 when the choice adds none.
+int ChooseProductType(DataList& page, ItemId item, int row, int j);
+
+// Product type commands of the tree: records of 0x02, 0x0B or 0x0C with sub-index "1".
+std::vector<ItemId> ProductTypeCommands(const DataList& page);
+
 // Parameter lines of a block as the editor takes them.
 std::vector<std::string> BlockLines(const DataList& page, int identifier, int subIndex);
 
