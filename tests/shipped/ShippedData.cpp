@@ -110,6 +110,8 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
         case 0x41:
             return std::vector<SlotField>{Text(126)};
         case 0x50: {
+            if (subIndex == 0)
+                return std::nullopt;  // sub-index 0 encodes nothing
             // The group count n selects n + 1 triplets of bytes; the record holds n <= 8.
             std::vector<SlotField> slots{{SlotField::kDec, 8}};
             for (int i = 0; i < 24; ++i)
@@ -117,6 +119,8 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
             return slots;
         }
         case 0xFD:
+            if (subIndex == 0)
+                return std::nullopt;  // sub-index 0 encodes nothing
             // Slot 2 is not encoded; address, register, byte count - 1 (at most 24), data text
             // of two hex digits per byte.
             return std::vector<SlotField>{
