@@ -10,18 +10,22 @@ namespace ktp::test {
 
 namespace {
 
-SlotField Dec(int bits, uint32_t unit = 1) {
-    return {SlotField::kDec, (1u << bits) - 1, unit};
+// A field of `bits` bits whose lowest bit is `shift`.
+SlotField Dec(int bits, int shift, uint32_t unit = 1) {
+    return {SlotField::kDec, (1u << bits) - 1, unit, shift};
 }
-SlotField Hex(int bits) {
-    return {SlotField::kHex, bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1};
+SlotField Hex(int bits, int shift) {
+    return {SlotField::kHex, bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1, 1, shift};
 }
 SlotField Text(uint32_t characters) {
     return {SlotField::kText, characters};
 }
-
-std::vector<SlotField> Flags(int count) {
-    return std::vector<SlotField>(static_cast<size_t>(count), Dec(1));
+// One-bit fields at the given bits.
+std::vector<SlotField> Flags(std::initializer_list<int> shifts) {
+    std::vector<SlotField> flags;
+    for (int shift : shifts)
+        flags.push_back(Dec(1, shift));
+    return flags;
 }
 
 std::vector<SlotField> Join(std::initializer_list<std::vector<SlotField>> parts) {
@@ -36,21 +40,27 @@ std::vector<SlotField> Join(std::initializer_list<std::vector<SlotField>> parts)
 std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex) {
     switch (identifier) {
         case 0x00:
-        case 0x01: {
-            // Fixed: supply type, five flags, peak current (source) or fast role swap current
-            // (sink), voltage in 50 mV, current in 10 mA. Battery and Variable: supply type, two
-            // voltages in 50 mV, power in 250 mW or current in 10 mA.
-            if (subIndex == 0)
-                return std::vector<SlotField>{};
-            if (subIndex == 1) {
-                return Join({{Dec(2)}, Flags(5), {Dec(2), Dec(10, 50), Dec(10, 10)}});
+        case 0x01:
+            // Fixed: supply type, five flags, peak current (source, bits 21-20) or fast role
+            // swap current (sink, bits 24-23), voltage in 50 mV, current in 10 mA. Battery and
+            // Variable: supply type, two voltages in 50 mV, power in 250 mW or current in 10 mA.
+            switch (subIndex) {
+                case 0:
+                    return std::vector<SlotField>{};
+                case 1:
+                    return Join(
+                        {{Dec(2, 30)},
+                         Flags({29, 28, 27, 26, 25}),
+                         {Dec(2, identifier == 0x00 ? 20 : 23), Dec(10, 10, 50), Dec(10, 0, 10)}});
+                case 2:
+                    return std::vector<SlotField>{Dec(2, 30), Dec(10, 20, 50), Dec(10, 10, 50),
+                                                  Dec(10, 0, 250)};
+                case 3:
+                    return std::vector<SlotField>{Dec(2, 30), Dec(10, 20, 50), Dec(10, 10, 50),
+                                                  Dec(10, 0, 10)};
+                default:
+                    return std::nullopt;
             }
-            if (subIndex == 2)
-                return std::vector<SlotField>{Dec(2), Dec(10, 50), Dec(10, 50), Dec(10, 250)};
-            if (subIndex == 3)
-                return std::vector<SlotField>{Dec(2), Dec(10, 50), Dec(10, 50), Dec(10, 10)};
-            return std::nullopt;
-        }
         case 0x02:
         case 0x0B:
         case 0x0C:
@@ -58,34 +68,38 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
                 case 0:
                     return std::vector<SlotField>{};
                 case 1:  // ID Header: host, device, UFP type, modal, DFP type, vendor ID
-                    return std::vector<SlotField>{Dec(1), Dec(1), Dec(3), Dec(1), Dec(3), Hex(16)};
+                    return std::vector<SlotField>{Dec(1, 31), Dec(1, 30), Dec(3, 27),
+                                                  Dec(1, 26), Dec(3, 23), Hex(16, 0)};
                 case 2:  // Cert Stat: XID
-                    return std::vector<SlotField>{Hex(32)};
+                    return std::vector<SlotField>{Hex(32, 0)};
                 case 3:  // Product: product ID, bcdDevice
-                    return std::vector<SlotField>{Hex(16), Hex(16)};
+                    return std::vector<SlotField>{Hex(16, 16), Hex(16, 0)};
                 case 4:
                 case 7:  // AMA layout: HW, FW, VCONN power, VCONN req., VBUS req., speed
-                    return std::vector<SlotField>{Hex(4), Hex(4), Dec(3), Dec(1), Dec(1), Dec(3)};
+                    return std::vector<SlotField>{Hex(4, 28), Hex(4, 24), Dec(3, 5),
+                                                  Dec(1, 4),  Dec(1, 3),  Dec(3, 0)};
                 case 5:
                     if (identifier == 0x0C) {  // PD 2.0 cable VDO, passive
-                        return Join({{Hex(4), Hex(4), Dec(2), Dec(4), Dec(2)},
-                                     Flags(4),
-                                     {Dec(2), Dec(1), Dec(3)}});
+                        return Join({{Hex(4, 28), Hex(4, 24), Dec(2, 18), Dec(4, 13), Dec(2, 11)},
+                                     Flags({10, 9, 8, 7}),
+                                     {Dec(2, 5), Dec(1, 4), Dec(3, 0)}});
                     }
                     // PD 3.0 passive cable VDO
-                    return std::vector<SlotField>{Hex(4), Hex(4), Dec(3), Dec(2), Dec(4),
-                                                  Dec(2), Dec(2), Dec(2), Dec(3)};
+                    return std::vector<SlotField>{Hex(4, 28), Hex(4, 24), Dec(3, 21),
+                                                  Dec(2, 18), Dec(4, 13), Dec(2, 11),
+                                                  Dec(2, 9),  Dec(2, 5),  Dec(3, 0)};
                 case 6:
                     if (identifier == 0x0C) {  // PD 2.0 cable VDO, active
-                        return Join({{Hex(4), Hex(4), Dec(2), Dec(4), Dec(2)},
-                                     Flags(4),
-                                     {Dec(2), Dec(1), Dec(1), Dec(3)}});
+                        return Join({{Hex(4, 28), Hex(4, 24), Dec(2, 18), Dec(4, 13), Dec(2, 11)},
+                                     Flags({10, 9, 8, 7}),
+                                     {Dec(2, 5), Dec(1, 4), Dec(1, 3), Dec(3, 0)}});
                     }
-                    // PD 3.0 active cable VDO 1
-                    return Join({{Hex(4), Hex(4), Hex(3), Dec(2), Dec(4), Dec(2), Dec(2)},
-                                 Flags(2),
-                                 {Dec(2)},
-                                 Flags(2)});
+                    // PD 3.0 active cable VDO 1; bits 2-0 carry no value
+                    return Join({{Hex(4, 28), Hex(4, 24), Hex(3, 21), Dec(2, 18), Dec(4, 13),
+                                  Dec(2, 11), Dec(2, 9)},
+                                 Flags({8, 7}),
+                                 {Dec(2, 5)},
+                                 Flags({4, 3})});
                 default:
                     return std::nullopt;
             }
@@ -93,16 +107,17 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
             if (subIndex == 0)
                 return std::vector<SlotField>{};
             if (subIndex == 1)
-                return std::vector<SlotField>{Hex(16)};
+                return std::vector<SlotField>{Hex(16, 0)};
             return std::nullopt;
         case 0x07:  // power role in two bits, seven flags
-            return Join({{Dec(2)}, Flags(7)});
+            return Join({{Dec(2, 0)}, Flags({2, 3, 4, 5, 6, 7, 8})});
         case 0x08:
         case 0x0D:  // port capability in two bits, then fifteen capability bits
             if (subIndex == 0)
                 return std::vector<SlotField>{};
             if (subIndex == 1)
-                return Join({{Dec(2)}, Flags(15)});
+                return Join(
+                    {{Dec(2, 0)}, Flags({2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20})});
             return std::nullopt;
         case 0x40:
         case 0x42:
@@ -115,7 +130,7 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
             // The group count n selects n + 1 triplets of bytes; the record holds n <= 8.
             std::vector<SlotField> slots{{SlotField::kDec, 8}};
             for (int i = 0; i < 24; ++i)
-                slots.push_back(Hex(8));
+                slots.push_back(Hex(8, 0));
             return slots;
         }
         case 0xFD:
@@ -124,7 +139,7 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
             // Slot 2 is not encoded; address, register, byte count - 1 (at most 24), data text
             // of two hex digits per byte.
             return std::vector<SlotField>{
-                {SlotField::kUnused, 0}, Hex(8), Hex(8), {SlotField::kDec, 24}, Text(50)};
+                {SlotField::kUnused, 0}, Hex(8, 0), Hex(8, 0), {SlotField::kDec, 24}, Text(50)};
         default:
             return std::nullopt;
     }

@@ -26,13 +26,14 @@ inline constexpr std::array<Model, 4> kModels = {{{0, "KTP6190", "default6190.ls
                                                   {3, "KTP5265", "default5265.lst"}}};
 
 // How an encoder reads one value slot: as a decimal or hexadecimal number into a field that
-// holds at most maxField (in units of `unit` of the entered value), as a text of at most
-// maxField characters, or not at all.
+// holds at most maxField (in units of `unit` of the entered value) from bit `shift` of its
+// word up, as a text of at most maxField characters, or not at all.
 struct SlotField {
     enum Read { kDec, kHex, kText, kUnused };
     Read read;
     uint32_t maxField;
     uint32_t unit = 1;
+    int shift = 0;
 };
 
 // The slots (from slot 2 up) that the encoder of (identifier, sub-index) reads. An empty list
