@@ -1,0 +1,377 @@
+// The shipped default lists: every block gives exactly what its encoder reads, in bit fields
+// that hold every allowed value, with defaults inside the limits; Create builds every command
+// of every model without a complaint, in the tree shape the shape editors rely on.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "ShippedData.h"
+#include "base/Text.h"
+#include "config/Catalogue.h"
+#include "config/ParameterLine.h"
+#include "config/ParameterList.h"
+#include "project/EntryLine.h"
+
+namespace ktp::test {
+namespace {
+
+bool AllDigits(const std::string& text, int base) {
+    if (text.empty())
+        return false;
+    std::string_view digits = text;
+    if (base == 16 && digits.size() > 2 && digits[0] == '0' &&
+        (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+    }
+    for (char c : digits) {
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
+                         : std::isdigit(static_cast<unsigned char>(c)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Checks one parameter line against the slot its encoder reads; returns the problems found.
+std::vector<std::string> CheckParameter(const std::string& line, const SlotField& slot) {
+    std::vector<std::string> problems;
+    const ParameterFields f = SplitParameterLine(line);
+    auto problem = [&](const std::string& what) { problems.push_back(what + ": " + line); };
+    if (f.Field(0).empty() || f.Field(1).empty())
+        problem("name and help text are required");
+    const uint32_t kind = ReadHex(f.Field(2));
+    const std::string& def = f.Field(3);
+    if (!AllDigits(f.Field(2), 16))
+        problem("input kind is not a number");
+    switch (kind) {
+        case kOptionList: {
+            const int options = f.n - 3;
+            if (options < 1) {
+                problem("option list without options");
+                break;
+            }
+            if (!AllDigits(def, 10) || ReadDec(def) >= static_cast<uint32_t>(options)) {
+                problem("default names no option");
+            }
+            if (slot.read == SlotField::kText)
+                problem("a text slot holds an option list");
+            if (static_cast<uint32_t>(options - 1) > slot.maxField)
+                problem("options overflow the field");
+            // An option index is stored in decimal; read as hex it only agrees up to 9.
+            if (slot.read == SlotField::kHex && options > 10)
+                problem("hex slot with more than 10 options");
+            break;
+        }
+        case kDecimalRange:
+        case kHexRange: {
+            const int base = kind == kDecimalRange ? 10 : 16;
+            if (f.n != 5)
+                problem("a range needs exactly a minimum and a maximum");
+            if (slot.read != (kind == kDecimalRange ? SlotField::kDec : SlotField::kHex)) {
+                problem("input base differs from the base the encoder reads");
+            }
+            if (!AllDigits(f.Field(4), base) || !AllDigits(f.Field(5), base) ||
+                !AllDigits(def, base)) {
+                problem("limits and default must be plain numbers");
+            }
+            const uint32_t lo = ReadUnsigned(f.Field(4), base);
+            const uint32_t hi = ReadUnsigned(f.Field(5), base);
+            const uint32_t value = ReadUnsigned(def, base);
+            if (lo > hi || value < lo || value > hi)
+                problem("default outside its limits");
+            if (hi / slot.unit > slot.maxField)
+                problem("maximum overflows the field");
+            if (value % slot.unit != 0)
+                problem("default is not a whole number of field units");
+            break;
+        }
+        case kTextLength:
+            if (f.n != 4)
+                problem("a text needs exactly its length");
+            if (slot.read != SlotField::kText)
+                problem("a text in a numeric slot");
+            if (!AllDigits(f.Field(4), 10) || ReadDec(f.Field(4)) > slot.maxField) {
+                problem("text length above what the record holds");
+            }
+            if (def.size() > ReadDec(f.Field(4)))
+                problem("default text longer than its limit");
+            break;
+        default:
+            problem("unknown input kind");
+    }
+    return problems;
+}
+
+TEST(ShippedListTest, EveryBlockGivesExactlyWhatItsEncoderReadsWithinItsFields) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        LoadSegmentData(fixture.page, model.file);
+        EXPECT_EQ(fixture.log.Text(), "");
+        int blocks = 0;
+        for (int id = 0; id < kIdentifiers; ++id) {
+            for (int sub = 0; sub < kSubIndices; ++sub) {
+                if (fixture.page.subBlocks.Line(id, sub, 0).empty())
+                    continue;
+                ++blocks;
+                SCOPED_TRACE(Format("block 0x%02X/%d", id, sub));
+                const auto lines = BlockLines(fixture.page, id, sub);
+                // No stored line past the parameter lines: nothing that the editor would cut.
+                EXPECT_TRUE(
+                    fixture.page.subBlocks.Line(id, sub, static_cast<int>(lines.size())).empty());
+                const auto layout = EncoderLayout(id, sub);
+                ASSERT_TRUE(layout.has_value()) << "no encoder reads this block";
+                ASSERT_EQ(lines.size(), layout->size());
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    for (const auto& p : CheckParameter(lines[i], (*layout)[i]))
+                        ADD_FAILURE() << p;
+                }
+            }
+        }
+        EXPECT_GT(blocks, 3);
+    }
+}
+
+TEST(ShippedListTest, VariantAndGroupBlocksAgreeWithTheirChoices) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        LoadSegmentData(fixture.page, model.file);
+        for (int id : {0x00, 0x01}) {
+            if (BlockLines(fixture.page, id, 1).empty())
+                continue;
+            // Supply type choice k shows block k + 1, whose own default must be k again.
+            for (int k = 0; k < 3; ++k) {
+                const auto lines = BlockLines(fixture.page, id, k + 1);
+                ASSERT_FALSE(lines.empty())
+                    << "variant " << k << " of 0x0" << id << " has no block";
+                const ParameterFields row0 = SplitParameterLine(lines[0]);
+                EXPECT_EQ(row0.n - 3, 3);
+                EXPECT_EQ(row0.Field(3), std::to_string(k));
+            }
+        }
+        const auto group = BlockLines(fixture.page, 0x50, 0);
+        if (!group.empty()) {
+            // Choice k shows 3(k+1)+1 rows: every choice has its rows, none more.
+            const int choices = SplitParameterLine(group[0]).n - 3;
+            EXPECT_LE(choices, 8);
+            EXPECT_EQ(group.size(), static_cast<size_t>(3 * choices + 1));
+        }
+    }
+}
+
+TEST(ShippedListTest, LoadingOneModelAfterAnotherLeavesNoStaleLines) {
+    // The catalogue is never emptied between loads: a block of a later model must overwrite the
+    // whole block of an earlier one, and no file may leave the block parser inside a block.
+    std::map<std::string_view, std::vector<std::vector<std::string>>> alone;
+    for (const Model& model : kModels) {
+        ShippedPage fixture;
+        LoadSegmentData(fixture.page, model.file);
+        EXPECT_FALSE(fixture.page.subBlocks.inBlock);
+        auto& blocks = alone[model.file];
+        for (int id = 0; id < kIdentifiers; ++id) {
+            for (int sub = 0; sub < kSubIndices; ++sub)
+                blocks.push_back(BlockLines(fixture.page, id, sub));
+        }
+    }
+    for (const Model& first : kModels) {
+        for (const Model& second : kModels) {
+            SCOPED_TRACE(std::string(first.name) + " then " + std::string(second.name));
+            ShippedPage fixture;
+            LoadSegmentData(fixture.page, first.file);
+            LoadSegmentData(fixture.page, second.file);
+            const auto& expected = alone[second.file];
+            for (int id = 0; id < kIdentifiers; ++id) {
+                for (int sub = 0; sub < kSubIndices; ++sub) {
+                    const auto& want = expected[static_cast<size_t>(id * kSubIndices + sub)];
+                    if (!want.empty()) {
+                        EXPECT_EQ(BlockLines(fixture.page, id, sub), want);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ShippedListTest, CommandSectionsFollowTheEditorsRules) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        const std::string bytes = ReadFile(SourceFile("Files/" + std::string(model.file)));
+        std::vector<std::vector<std::string>> lines;
+        bool inSection = false;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            const size_t end = bytes.find('\n', start);
+            const std::string line = bytes.substr(start, end - start);
+            start = end == std::string::npos ? bytes.size() : end + 1;
+            if (HasMarker(line, "COMMAND_LIST_END"))
+                inSection = false;
+            if (!line.empty() && inSection)
+                lines.push_back(SplitEntryLine(line));
+            if (HasMarker(line, "COMMAND_LIST_START"))
+                inSection = true;
+        }
+        ASSERT_FALSE(lines.empty());
+        std::set<std::string> names;
+        std::set<std::string> groupIdentifiers;
+        for (const auto& f : lines) {
+            ASSERT_EQ(f.size(), 6u) << f[0];
+            const std::string& id = f[1];
+            EXPECT_EQ(RemoveBlanks(id), id);
+            EXPECT_EQ(id.substr(0, 2), "0x") << id;
+            EXPECT_EQ(id, ToUpper(id.substr(2)).insert(0, "0x"))
+                << "identifier texts are compared exactly";
+            EXPECT_TRUE(f[3] == "0" || f[3] == "1") << f[0];
+            if (f[3] == "0") {
+                EXPECT_TRUE(names.insert(f[0]).second) << "Create adds a name twice: " << f[0];
+                groupIdentifiers.insert(id);
+            } else {
+                EXPECT_TRUE(groupIdentifiers.count(id)) << "sub-item of no command: " << f[0];
+            }
+            const uint32_t mask = ReadDec(f[4]);
+            if (mask & 1u) {
+                // Add takes the prefix and first number from the seed: a name and one digit.
+                ASSERT_GE(f[5].size(), 2u);
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(f[5].back()))) << f[5];
+                EXPECT_EQ(f[2], "0") << "a command with sub-items encodes nothing itself";
+            } else {
+                EXPECT_EQ(f[5], "0");
+            }
+        }
+    }
+}
+
+TEST(ShippedListTest, CreateWithAllCommandsFillsEveryRecordWithItsDefaults) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        DataList& page = fixture.page;
+        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+        EXPECT_EQ(fixture.log.Text(), "");
+        EXPECT_EQ(page.tree.Text(page.rootItem), model.name);
+        const auto items = page.tree.PreOrder(page.rootItem);
+        ASSERT_GT(items.size(), 2u);
+        for (size_t i = 1; i < items.size(); ++i) {
+            const int r = page.tree.Data(items[i]);
+            const CommandRecord& record = page.commands.Get(r);
+            SCOPED_TRACE(record.name());
+            const int id = RecordIdentifier(record);
+            const int sub = RecordSubIndex(record);
+            const auto layout = EncoderLayout(id, sub);
+            ASSERT_TRUE(layout.has_value());
+            const auto lines = BlockLines(page, id, sub);
+            ASSERT_EQ(lines.size(), layout->size());
+            EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
+            for (size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
+            }
+            // Records that the option dispatch tests by text carry the exact texts.
+            if (id == 0x00 || id == 0x01 || id == 0x02 || id == 0x0B || id == 0x0C || id == 0x50) {
+                EXPECT_EQ(record.identifier(), Format("0x%02X", id));
+            }
+        }
+    }
+}
+
+TEST(ShippedListTest, ProductTypeCommandsHaveTwoFixedSiblingsAndTheMatchingVdoItem) {
+    int productTypeCommands = 0;
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        DataList& page = fixture.page;
+        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+        for (ItemId item : page.tree.PreOrder(page.rootItem)) {
+            const int r = page.tree.Data(item);
+            const CommandRecord& record = page.commands.Get(r);
+            const int id = RecordIdentifier(record);
+            if (id != 0x02 && id != 0x0B && id != 0x0C)
+                continue;
+            if (record.subIndex() != "1")
+                continue;
+            ++productTypeCommands;
+            SCOPED_TRACE(record.name());
+            // The product type logic deletes every sibling after these two.
+            const ItemId certStat = page.tree.NextSibling(item);
+            ASSERT_NE(certStat, kNoItem);
+            const ItemId product = page.tree.NextSibling(certStat);
+            ASSERT_NE(product, kNoItem);
+            EXPECT_EQ(page.commands.Get(page.tree.Data(certStat)).subIndex(), "2");
+            EXPECT_EQ(page.commands.Get(page.tree.Data(product)).subIndex(), "3");
+            EXPECT_EQ(page.tree.PrevSibling(item), kNoItem);
+
+            // The default tree holds exactly the VDO item that the default choices call for.
+            const int ufp = static_cast<int>(ReadDec(page.values.Get(r, 4)));
+            const int dfp = static_cast<int>(ReadDec(page.values.Get(r, 6)));
+            EXPECT_FALSE(UfpVdoSubIndex(ufp) && DfpVdoSubIndex(dfp)) << "two VDO items";
+            const int wanted = UfpVdoSubIndex(ufp) ? UfpVdoSubIndex(ufp) : DfpVdoSubIndex(dfp);
+            const ItemId vdo = page.tree.NextSibling(product);
+            if (wanted == 0) {
+                EXPECT_EQ(vdo, kNoItem);
+            } else {
+                ASSERT_NE(vdo, kNoItem);
+                EXPECT_EQ(page.commands.Get(page.tree.Data(vdo)).subIndex(),
+                          std::to_string(wanted));
+                EXPECT_EQ(page.tree.NextSibling(vdo), kNoItem);
+            }
+            // Cable identities turn UFP choices below 3 into Passive Cable, shown by that name.
+            const ParameterFields ufpRow = SplitParameterLine(BlockLines(page, id, 1)[2]);
+            if (id != 0x02) {
+                EXPECT_EQ(ufpRow.Field(4 + 3), "Passive Cable");
+            }
+            // Every VDO choice that the option lists offer has its block.
+            for (int j = 0; j < ufpRow.n - 3; ++j) {
+                if (UfpVdoSubIndex(j)) {
+                    EXPECT_FALSE(BlockLines(page, id, UfpVdoSubIndex(j)).empty()) << j;
+                }
+            }
+            const ParameterFields dfpRow = SplitParameterLine(BlockLines(page, id, 1)[4]);
+            for (int j = 0; j < dfpRow.n - 3; ++j) {
+                if (DfpVdoSubIndex(j)) {
+                    EXPECT_FALSE(BlockLines(page, id, DfpVdoSubIndex(j)).empty()) << j;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(productTypeCommands, 5);
+}
+
+TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
+    int vdoRecords = 0;
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        DataList& page = fixture.page;
+        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+        for (ItemId item : ProductTypeCommands(page)) {
+            const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
+            const auto header = BlockLines(page, id, 1);
+            for (int row : {2, 4}) {
+                const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
+                for (int j = 0; j < options; ++j) {
+                    SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
+                    // One VDO item at most: the other side goes back to a choice without one.
+                    ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
+                    const int r = ChooseProductType(page, item, row, j);
+                    const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
+                    if (sub == 0) {
+                        EXPECT_EQ(r, -1);
+                        continue;
+                    }
+                    ++vdoRecords;
+                    const auto lines = BlockLines(page, id, sub);
+                    ASSERT_EQ(lines.size(), EncoderLayout(id, sub)->size());
+                    EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
+                    for (size_t k = 0; k < lines.size(); ++k) {
+                        EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
+                    }
+                }
+            }
+        }
+    }
+    // Ports offer AMA, both cables and AMC (three models); cable identities the two cables.
+    EXPECT_EQ(vdoRecords, 3 * 4 + 2 * 2);
+}
+
+}  // namespace
+}  // namespace ktp::test

@@ -1,0 +1,145 @@
+// The shipped projects generate: every model with all its commands, and with every product
+// type choice, fills Area 0 with one record per command or group and writes its HEX file.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "ShippedData.h"
+#include "base/Text.h"
+#include "config/ParameterLine.h"
+#include "config/ParameterList.h"
+#include "generate/GenerateRun.h"
+
+namespace ktp::test {
+namespace {
+
+using Record = std::pair<int, int>;  // identifier byte, length byte
+
+// The records of the data rows of HexLines: identifier and length of each, a long Billboard
+// descriptor block counted with its header.
+std::vector<Record> RecordsOf(const HexLines& lines) {
+    std::vector<uint8_t> data;
+    for (const std::string& line : lines) {
+        const uint32_t address = ReadHex(line.substr(3, 4));
+        if (address >= 0xE3C0)
+            continue;  // trailer rows
+        for (size_t i = 9; i + 2 <= 41; i += 2)
+            data.push_back(static_cast<uint8_t>(ReadHex(line.substr(i, 2))));
+    }
+    std::vector<Record> records;
+    for (size_t at = 0; at + 32 <= data.size(); at += 32) {
+        const int length = data[at];
+        const int id = data[at + 1];
+        records.emplace_back(id, length);
+        if (id == 0x41 && length == 3)
+            at += ((data[at + 2] | data[at + 3] << 8) + 31u) & ~31u;
+    }
+    return records;
+}
+
+// What the tree should write: one record per group of word-carrying siblings, one per other
+// command, none for a DisplayPort word that is all zero.
+std::vector<Record> ExpectedRecords(const DataList& page) {
+    std::vector<Record> records;
+    for (ItemId item : page.tree.Children(page.rootItem)) {
+        const int r = page.tree.Data(item);
+        const int id = RecordIdentifier(page.commands.Get(r));
+        const auto& children = page.tree.Children(item);
+        if (id <= 0x03 || id == 0x0B || id == 0x0C) {
+            if (children.empty())
+                continue;
+            const int n = static_cast<int>(children.size());
+            records.emplace_back(id, 1 + 4 * (id == 0x03 ? (n + 1) / 2 : n));
+            continue;
+        }
+        const int count = static_cast<int>(ReadDec(page.values.Get(r, 1)));
+        const std::string& first = page.values.Get(r, 2);
+        switch (id) {
+            case 0x07:
+                records.emplace_back(id, 5);
+                break;
+            case 0x08:
+            case 0x0D: {
+                bool zero = true;
+                for (int k = 2; k < count + 2; ++k)
+                    zero = zero && ReadDec(page.values.Get(r, k)) == 0;
+                if (!zero)
+                    records.emplace_back(id, 5);
+                break;
+            }
+            case 0x40:
+            case 0x42:
+                records.emplace_back(id, 2 * static_cast<int>(first.size()) + 5);
+                break;
+            case 0x41:
+                records.emplace_back(
+                    id, first.size() < 12 ? 2 * static_cast<int>(first.size()) + 7 : 3);
+                break;
+            case 0x50:
+                records.emplace_back(id, 3 * static_cast<int>(ReadDec(first)) + 4);
+                break;
+            case 0xFD:
+                records.emplace_back(id, static_cast<int>(ReadDec(page.values.Get(r, 5))) + 6);
+                break;
+            default:
+                ADD_FAILURE() << "unexpected command " << id;
+        }
+    }
+    return records;
+}
+
+// Runs a HEX generation and checks that it succeeded inside Area 0.
+void ExpectGeneratedInAreaZero(ShippedPage& fixture, const std::string& file) {
+    fixture.log.Take();
+    const auto path = fixture.dir / file;
+    ASSERT_TRUE(GenerateCustomerData(fixture.page, kRunHex, path)) << fixture.log.Text();
+    const std::string log = fixture.log.Take();
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Generated hex file to:\r\n"), std::string::npos);
+    const HexLines& lines = fixture.page.hexLines;
+    ASSERT_GE(lines.size(), 4u);
+    // No switch to Area 1: the run ends with Area 0's trailer rows.
+    EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), ":10E3C000");
+    EXPECT_EQ(lines.back().substr(0, 9), ":10E3D000");
+    EXPECT_FALSE(ReadFile(path).empty());
+}
+
+TEST(GenerateShippedTest, EveryModelWithAllCommandsWritesOneRecordPerCommandInAreaZero) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        ASSERT_TRUE(CreateWithAllCommands(fixture.page, model.number));
+        ExpectGeneratedInAreaZero(fixture, std::string(model.name) + ".hex");
+        EXPECT_EQ(RecordsOf(fixture.page.hexLines), ExpectedRecords(fixture.page));
+    }
+}
+
+TEST(GenerateShippedTest, EveryProductTypeChoiceGeneratesItsVdoInTheIdentityRecord) {
+    for (const Model& model : kModels) {
+        SCOPED_TRACE(model.name);
+        ShippedPage fixture;
+        DataList& page = fixture.page;
+        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+        for (ItemId item : ProductTypeCommands(page)) {
+            const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
+            const auto header = BlockLines(page, id, 1);
+            for (int row : {2, 4}) {
+                const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
+                for (int j = 0; j < options; ++j) {
+                    SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
+                    ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
+                    const bool vdo = ChooseProductType(page, item, row, j) >= 0;
+                    ExpectGeneratedInAreaZero(fixture, "choice.hex");
+                    const auto records = RecordsOf(page.hexLines);
+                    const auto expected = ExpectedRecords(page);
+                    EXPECT_EQ(records, expected);
+                    EXPECT_NE(std::find(records.begin(), records.end(), Record{id, vdo ? 17 : 13}),
+                              records.end());
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ktp::test

@@ -1,0 +1,220 @@
+#include "ShippedData.h"
+
+#include <map>
+
+#include "base/Text.h"
+#include "config/Catalogue.h"
+#include "config/ParameterList.h"
+
+namespace ktp::test {
+
+namespace {
+
+// A field of `bits` bits whose lowest bit is `shift`.
+SlotField Dec(int bits, int shift, uint32_t unit = 1) {
+    return {SlotField::kDec, (1u << bits) - 1, unit, shift};
+}
+SlotField Hex(int bits, int shift) {
+    return {SlotField::kHex, bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1, 1, shift};
+}
+SlotField Text(uint32_t characters) {
+    return {SlotField::kText, characters};
+}
+// One-bit fields at the given bits.
+std::vector<SlotField> Flags(std::initializer_list<int> shifts) {
+    std::vector<SlotField> flags;
+    for (int shift : shifts)
+        flags.push_back(Dec(1, shift));
+    return flags;
+}
+
+std::vector<SlotField> Join(std::initializer_list<std::vector<SlotField>> parts) {
+    std::vector<SlotField> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex) {
+    switch (identifier) {
+        case 0x00:
+        case 0x01:
+            // Fixed: supply type, five flags, peak current (source, bits 21-20) or fast role
+            // swap current (sink, bits 24-23), voltage in 50 mV, current in 10 mA. Battery and
+            // Variable: supply type, two voltages in 50 mV, power in 250 mW or current in 10 mA.
+            switch (subIndex) {
+                case 0:
+                    return std::vector<SlotField>{};
+                case 1:
+                    return Join(
+                        {{Dec(2, 30)},
+                         Flags({29, 28, 27, 26, 25}),
+                         {Dec(2, identifier == 0x00 ? 20 : 23), Dec(10, 10, 50), Dec(10, 0, 10)}});
+                case 2:
+                    return std::vector<SlotField>{Dec(2, 30), Dec(10, 20, 50), Dec(10, 10, 50),
+                                                  Dec(10, 0, 250)};
+                case 3:
+                    return std::vector<SlotField>{Dec(2, 30), Dec(10, 20, 50), Dec(10, 10, 50),
+                                                  Dec(10, 0, 10)};
+                default:
+                    return std::nullopt;
+            }
+        case 0x02:
+        case 0x0B:
+        case 0x0C:
+            switch (subIndex) {
+                case 0:
+                    return std::vector<SlotField>{};
+                case 1:  // ID Header: host, device, UFP type, modal, DFP type, vendor ID
+                    return std::vector<SlotField>{Dec(1, 31), Dec(1, 30), Dec(3, 27),
+                                                  Dec(1, 26), Dec(3, 23), Hex(16, 0)};
+                case 2:  // Cert Stat: XID
+                    return std::vector<SlotField>{Hex(32, 0)};
+                case 3:  // Product: product ID, bcdDevice
+                    return std::vector<SlotField>{Hex(16, 16), Hex(16, 0)};
+                case 4:
+                case 7:  // AMA layout: HW, FW, VCONN power, VCONN req., VBUS req., speed
+                    return std::vector<SlotField>{Hex(4, 28), Hex(4, 24), Dec(3, 5),
+                                                  Dec(1, 4),  Dec(1, 3),  Dec(3, 0)};
+                case 5:
+                    if (identifier == 0x0C) {  // PD 2.0 cable VDO, passive
+                        return Join({{Hex(4, 28), Hex(4, 24), Dec(2, 18), Dec(4, 13), Dec(2, 11)},
+                                     Flags({10, 9, 8, 7}),
+                                     {Dec(2, 5), Dec(1, 4), Dec(3, 0)}});
+                    }
+                    // PD 3.0 passive cable VDO
+                    return std::vector<SlotField>{Hex(4, 28), Hex(4, 24), Dec(3, 21),
+                                                  Dec(2, 18), Dec(4, 13), Dec(2, 11),
+                                                  Dec(2, 9),  Dec(2, 5),  Dec(3, 0)};
+                case 6:
+                    if (identifier == 0x0C) {  // PD 2.0 cable VDO, active
+                        return Join({{Hex(4, 28), Hex(4, 24), Dec(2, 18), Dec(4, 13), Dec(2, 11)},
+                                     Flags({10, 9, 8, 7}),
+                                     {Dec(2, 5), Dec(1, 4), Dec(1, 3), Dec(3, 0)}});
+                    }
+                    // PD 3.0 active cable VDO 1; bits 2-0 carry no value
+                    return Join({{Hex(4, 28), Hex(4, 24), Hex(3, 21), Dec(2, 18), Dec(4, 13),
+                                  Dec(2, 11), Dec(2, 9)},
+                                 Flags({8, 7}),
+                                 {Dec(2, 5)},
+                                 Flags({4, 3})});
+                default:
+                    return std::nullopt;
+            }
+        case 0x03:
+            if (subIndex == 0)
+                return std::vector<SlotField>{};
+            if (subIndex == 1)
+                return std::vector<SlotField>{Hex(16, 0)};
+            return std::nullopt;
+        case 0x07:  // power role in two bits, seven flags
+            return Join({{Dec(2, 0)}, Flags({2, 3, 4, 5, 6, 7, 8})});
+        case 0x08:
+        case 0x0D:  // port capability in two bits, then fifteen capability bits
+            if (subIndex == 0)
+                return std::vector<SlotField>{};
+            if (subIndex == 1)
+                return Join(
+                    {{Dec(2, 0)}, Flags({2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20})});
+            return std::nullopt;
+        case 0x40:
+        case 0x42:
+            return std::vector<SlotField>{Text(12)};
+        case 0x41:
+            return std::vector<SlotField>{Text(126)};
+        case 0x50: {
+            if (subIndex == 0)
+                return std::nullopt;  // sub-index 0 encodes nothing
+            // The group count n selects n + 1 triplets of bytes; the record holds n <= 8.
+            std::vector<SlotField> slots{{SlotField::kDec, 8}};
+            for (int i = 0; i < 24; ++i)
+                slots.push_back(Hex(8, 0));
+            return slots;
+        }
+        case 0xFD:
+            if (subIndex == 0)
+                return std::nullopt;  // sub-index 0 encodes nothing
+            // Slot 2 is not encoded; address, register, byte count - 1 (at most 24), data text
+            // of two hex digits per byte.
+            return std::vector<SlotField>{
+                {SlotField::kUnused, 0}, Hex(8, 0), Hex(8, 0), {SlotField::kDec, 24}, Text(50)};
+        default:
+            return std::nullopt;
+    }
+}
+
+int UfpVdoSubIndex(int choice) {
+    switch (choice) {
+        case 3:
+            return 5;  // Passive Cable
+        case 4:
+            return 6;  // Active Cable
+        case 5:
+            return 4;  // AMA VDO
+        default:
+            return 0;
+    }
+}
+
+int DfpVdoSubIndex(int choice) {
+    return choice == 4 ? 7 : 0;
+}
+
+ShippedPage::ShippedPage() {
+    for (const Model& model : kModels) {
+        const std::string name(model.file);
+        WriteList(name, ReadFile(SourceFile("Files/" + name)));
+    }
+}
+
+bool CreateWithAllCommands(DataList& page, int model) {
+    ProjectDialogState state;
+    ProjectDialog dialog(page, state);
+    dialog.Initialise();
+    dialog.ModelChange(model);
+    std::vector<int> all;
+    for (size_t i = 0; i < dialog.supportedRows().size(); ++i)
+        all.push_back(static_cast<int>(i));
+    dialog.RecordSupportedSelection(all);
+    dialog.Add();
+    return dialog.Create();
+}
+
+int ChooseProductType(DataList& page, ItemId item, int row, int j) {
+    const int r = page.tree.Data(item);
+    page.values.Set(r, row + 2, std::to_string(j));
+    const ItemId fixedEnd = page.tree.NextSibling(page.tree.NextSibling(item));
+    while (page.tree.NextSibling(fixedEnd) != kNoItem)
+        page.tree.Delete(page.tree.NextSibling(fixedEnd));
+    const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
+    if (sub == 0)
+        return -1;
+    static const std::map<int, std::string> kNames = {
+        {4, "AMA VDO"}, {5, "Passive Cable"}, {6, "Active Cable"}, {7, "AMC VDO"}};
+    const std::string tag = Format("%X", RecordIdentifier(page.commands.Get(r)));
+    const int index = page.commandCounter;
+    page.tree.InsertLast(page.tree.Parent(item), kNames.at(sub), index);
+    page.commands.Set(index,
+                      CommandRecord{{kNames.at(sub), tag, std::to_string(sub), "1", "0", "0"}});
+    AddDefaultsForNewRecord(page);
+    return index;
+}
+
+std::vector<ItemId> ProductTypeCommands(const DataList& page) {
+    std::vector<ItemId> found;
+    for (ItemId item : page.tree.PreOrder(page.rootItem)) {
+        const CommandRecord& record = page.commands.Get(page.tree.Data(item));
+        const int id = RecordIdentifier(record);
+        if ((id == 0x02 || id == 0x0B || id == 0x0C) && record.subIndex() == "1")
+            found.push_back(item);
+    }
+    return found;
+}
+
+std::vector<std::string> BlockLines(const DataList& page, int identifier, int subIndex) {
+    return page.subBlocks.ParameterLines(identifier, subIndex);
+}
+
+}  // namespace ktp::test
