@@ -12,11 +12,14 @@ namespace ktp {
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size_t maxBytes) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
+    if (ec || size > maxBytes)
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string bytes(static_cast<size_t>(size), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
@@ -25,17 +28,20 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size
 
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path,
                                                   size_t maxBytes, bool* tooLarge) {
-    if (tooLarge) *tooLarge = false;
+    if (tooLarge)
+        *tooLarge = false;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
         const auto size = std::filesystem::file_size(path, ec);
         if (!ec && size > maxBytes) {
-            if (tooLarge) *tooLarge = true;
+            if (tooLarge)
+                *tooLarge = true;
             return std::nullopt;
         }
     }
     const auto bytes = ReadFileBytes(path, maxBytes);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes->size()) {
@@ -54,7 +60,8 @@ std::string ToTextMode(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (char c : text) {
-        if (c == '\n') out.push_back('\r');
+        if (c == '\n')
+            out.push_back('\r');
         out.push_back(c);
     }
     return out;
@@ -63,13 +70,15 @@ std::string ToTextMode(std::string_view text) {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     };
     std::filesystem::path temp = path;
     temp += ".tmp" + std::to_string(::getpid());
     std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return fail(std::strerror(errno));
+    if (!file)
+        return fail(std::strerror(errno));
     const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
     const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     const int writeErrno = errno;
@@ -90,9 +99,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 std::filesystem::path InWorkDir(const std::filesystem::path& workDir, std::string_view name) {
     std::string relative(name);
     for (char& c : relative) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
     return workDir / relative;
+}
+
+std::string FullPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute.lexically_normal()).string();
 }
 
 }  // namespace ktp

@@ -38,6 +38,10 @@ inline bool WriteTextFile(const std::filesystem::path& path, std::string_view te
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                          size_t maxBytes = 16u << 20);
 
+// The absolute, lexically normal form of `path`, as log lines name the files they wrote or
+// read; the path unchanged when it cannot be made absolute.
+std::string FullPath(const std::filesystem::path& path);
+
 // A relative name resolved against the working folder; "Files\x" style names with
 // backslashes are turned into this system's separators.
 std::filesystem::path InWorkDir(const std::filesystem::path& workDir, std::string_view name);

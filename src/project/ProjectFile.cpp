@@ -28,16 +28,10 @@ int64_t SignedCount(std::string_view text) {
 
 ItemId InsertRoot(DataList& page) {
     const int number = page.chip.number;
-    page.rootItem = page.tree.InsertLast(kNoItem, std::string(ModelName(number)),
-                                         page.commandCounter);
+    page.rootItem =
+        page.tree.InsertLast(kNoItem, std::string(ModelName(number)), page.commandCounter);
     ++page.commandCounter;
     return page.rootItem;
-}
-
-std::string FullPath(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return (ec ? path : absolute.lexically_normal()).string();
 }
 
 }  // namespace
@@ -50,22 +44,25 @@ void AddCommand(DataList& page, std::string_view name, std::string_view identifi
                 std::string_view subIndex, std::string_view level, std::string_view mask,
                 std::string_view seed) {
     const uint32_t levelNumber = ReadDec(level);
-    if (levelNumber > 1) return;  // no item, no index: the next command takes this record
+    if (levelNumber > 1)
+        return;  // no item, no index: the next command takes this record
     if (CommandTableFull(page)) {
         page.AppendLog(kTableFullMessage);
         return;
     }
     CommandRecord record;
-    record.fields = {std::string(name), std::string(identifier), std::string(subIndex),
-                     std::string(level), std::string(mask), std::string(seed)};
+    record.fields = {std::string(name),  std::string(identifier), std::string(subIndex),
+                     std::string(level), std::string(mask),       std::string(seed)};
     page.commands.Set(page.commandCounter, std::move(record));
 
     ItemId parent = page.rootItem;
     // A level-1 item before any level-0 command hangs from the root rather than nowhere.
-    if (levelNumber == 1 && page.tree.Valid(page.lastGroupItem)) parent = page.lastGroupItem;
+    if (levelNumber == 1 && page.tree.Valid(page.lastGroupItem))
+        parent = page.lastGroupItem;
     const ItemId item = page.tree.InsertLast(page.tree.Valid(parent) ? parent : kNoItem,
                                              std::string(name), page.commandCounter);
-    if (levelNumber == 0) page.lastGroupItem = item;
+    if (levelNumber == 0)
+        page.lastGroupItem = item;
     ++page.commandCounter;
 }
 
@@ -76,7 +73,8 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
         page.AppendLog("No any command for store!\r\n");
         return false;
     }
-    if (mode == kSaveFile && path.empty()) return false;
+    if (mode == kSaveFile && path.empty())
+        return false;
 
     std::string text;
     text += "[PROJECT_LIST_START]\n";
@@ -87,12 +85,14 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
     for (ItemId item : page.tree.PreOrder(root)) {
         const int index = page.tree.Data(item);
         page.CommandOrder.push_back(static_cast<uint8_t>(index));
-        if (item == root) continue;
+        if (item == root)
+            continue;
         const auto& f = page.commands.Get(index).fields;
         text += Format("{%s,%s,%s,%s,%s,%s}\n", f[0].c_str(), f[1].c_str(), f[2].c_str(),
                        f[3].c_str(), f[4].c_str(), f[5].c_str());
     }
-    if (mode == kSaveListOnly) return true;
+    if (mode == kSaveListOnly)
+        return true;
 
     text += "[COMMAND_LIST_END]\n\n[DATA_VALUE_START]\n";
     // Positions past CommandOrder belong to further top-level items, which are not saved.
@@ -101,9 +101,11 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
         const int row = page.CommandOrder[static_cast<size_t>(i)];
         const std::string& countText = page.values.Get(row, 1);
         const int64_t count = std::min<int64_t>(SignedCount(countText), kMaxValues);
-        if (count <= 0) continue;
+        if (count <= 0)
+            continue;
         text += "{" + std::to_string(i) + "," + countText;
-        for (int slot = 2; slot <= count + 1; ++slot) text += "," + page.values.Get(row, slot);
+        for (int slot = 2; slot <= count + 1; ++slot)
+            text += "," + page.values.Get(row, slot);
         text += "}\n";
     }
     text += "[DATA_VALUE_END]\n";
@@ -149,7 +151,8 @@ void ParseValueEntry(DataList& page, std::string_view line) {
     const std::string countText = RemoveBlanks(EntryField(fields, 1));
     const uint32_t row = ReadDec(rowText);
     const int64_t count = SignedCount(countText);
-    if (count < 0) return;
+    if (count < 0)
+        return;
     if (row >= static_cast<uint32_t>(kTableRows) || count > kMaxValues) {
         page.AppendLog(Format("Value entry out of range (row %s, count %s), ignored\r\n",
                               rowText.c_str(), countText.c_str()));
@@ -163,7 +166,8 @@ void ParseValueEntry(DataList& page, std::string_view line) {
 }
 
 bool OpenProject(DataList& page, const std::filesystem::path& path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     bool read = false;
     PageClear(page);
     page.rootItem = kNoItem;
@@ -174,26 +178,37 @@ bool OpenProject(DataList& page, const std::filesystem::path& path) {
         bool tooLarge = false;
         const auto lines = ReadLines(path, kMaxProjectBytes, &tooLarge);
         if (!lines) {
-            page.AppendLog((tooLarge ? "Project file too large:\r\n" : "Cannot read project file:\r\n") +
-                           FullPath(path) + "\r\n");
+            page.AppendLog(
+                (tooLarge ? "Project file too large:\r\n" : "Cannot read project file:\r\n") +
+                FullPath(path) + "\r\n");
         } else {
             read = true;
             bool project = false, command = false, data = false;
             for (const std::string& line : *lines) {
-                if (HasMarker(line, "PROJECT_LIST_END")) project = false;
-                if (!line.empty() && project) ParseProjectEntry(page, line);
-                if (HasMarker(line, "PROJECT_LIST_START")) project = true;
-                if (HasMarker(line, "COMMAND_LIST_END")) command = false;
-                if (!line.empty() && command) ParseCommandEntry(page, line);
-                if (HasMarker(line, "COMMAND_LIST_START")) command = true;
-                if (HasMarker(line, "DATA_VALUE_END")) data = false;
-                if (!line.empty() && data) ParseValueEntry(page, line);
-                if (HasMarker(line, "DATA_VALUE_START")) data = true;
+                if (HasMarker(line, "PROJECT_LIST_END"))
+                    project = false;
+                if (!line.empty() && project)
+                    ParseProjectEntry(page, line);
+                if (HasMarker(line, "PROJECT_LIST_START"))
+                    project = true;
+                if (HasMarker(line, "COMMAND_LIST_END"))
+                    command = false;
+                if (!line.empty() && command)
+                    ParseCommandEntry(page, line);
+                if (HasMarker(line, "COMMAND_LIST_START"))
+                    command = true;
+                if (HasMarker(line, "DATA_VALUE_END"))
+                    data = false;
+                if (!line.empty() && data)
+                    ParseValueEntry(page, line);
+                if (HasMarker(line, "DATA_VALUE_START"))
+                    data = true;
             }
         }
     }
     page.view.configurationTabCaption = CaptionOf(path);
-    if (page.tree.HasChildren(page.rootItem)) page.tree.Expand(page.rootItem);
+    if (page.tree.HasChildren(page.rootItem))
+        page.tree.Expand(page.rootItem);
     LoadSegmentData(page, DefaultListFile(page.chip.number));
     page.view.currentPage = ViewState::kConfigurationPage;
     return read;

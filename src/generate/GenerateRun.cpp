@@ -1,0 +1,77 @@
+#include "generate/GenerateRun.h"
+
+#include <array>
+
+#include "base/Text.h"
+#include "generate/CustomerArea.h"
+#include "generate/HexWriter.h"
+#include "generate/RecordEncoders.h"
+#include "generate/TextExchange.h"
+#include "project/ProjectFile.h"
+
+namespace ktp {
+
+namespace {
+
+bool HasValues(const DataList& page, int index) {
+    const std::string& count = page.values.Get(index, 1);
+    return !count.empty() && static_cast<int32_t>(ReadDec(count)) > 0;
+}
+
+}  // namespace
+
+bool BuildCustomerData(DataList& page) {
+    ResetGenerateState(page);
+    GenerateState& state = page.generate;
+    SaveProject(page, kSaveListOnly);
+    const int total = page.tree.Count();
+    if (total == 0) {
+        page.AppendLog("No any command in list!\r\n");
+        return false;
+    }
+
+    // The first item of the tree, in pre-order from the root, that carries each record index.
+    std::array<ItemId, kTableRows + 1> firstItem;
+    firstItem.fill(kNoItem);
+    for (ItemId item : page.tree.PreOrder(page.tree.FirstRoot())) {
+        const int data = page.tree.Data(item);
+        if (data >= 0 && data < kTableRows && firstItem[static_cast<size_t>(data)] == kNoItem) {
+            firstItem[static_cast<size_t>(data)] = item;
+        }
+    }
+
+    // Items past CommandOrder belong to further top-level items, which the run never reaches.
+    const size_t positions = std::min(static_cast<size_t>(total), page.CommandOrder.size());
+    for (size_t i = 0; i < positions; ++i) {
+        const int c = page.CommandOrder[i];
+        if (!HasValues(page, c))
+            continue;
+        const CommandRecord& record = page.commands.Get(c);
+        const uint32_t identifier = ReadHex(record.identifier());
+        const uint32_t subIndex = ReadDec(record.subIndex());
+        const ItemId item = firstItem[static_cast<size_t>(c)];
+        if (item != kNoItem && page.tree.NextSibling(item) == kNoItem)
+            state.LastItem = true;
+        EncodeCommand(page, identifier, subIndex, c);
+        if (state.Failed) {
+            page.AppendLog(kGenerateFailedMessage);
+            return false;
+        }
+    }
+
+    CloseArea(page, state.AreaSelector);
+    for (std::string& line : page.hexLines) {
+        line = ToUpper(line);
+        page.AppendLog(line);
+        page.AppendLog("\r\n");
+    }
+    return true;
+}
+
+bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output) {
+    if (!BuildCustomerData(page))
+        return false;
+    return runMode == kRunText ? ExportText(page, output) : WriteHexFile(page, output);
+}
+
+}  // namespace ktp

@@ -1,0 +1,22 @@
+// The Intel HEX file of the customer data: the extended linear address 0x0001, the lines of
+// HexLines in uppercase, the end-of-file record; CR LF line ends.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "config/DataList.h"
+
+namespace ktp {
+
+inline constexpr std::string_view kExtendedAddressLine = ":020000040001F9";
+inline constexpr std::string_view kEndOfFileLine = ":00000001FF";
+
+// The file's text with "\n" line ends (the text-mode writer makes them CR LF).
+std::string HexFileText(const HexLines& lines);
+
+// Writes HexLines (turned to uppercase) to `path` and logs where. An empty path is a cancelled
+// dialog: nothing happens. A file that cannot be written is logged and the old one stays.
+bool WriteHexFile(DataList& page, const std::filesystem::path& path);
+
+}  // namespace ktp

@@ -1,0 +1,206 @@
+#include "generate/RecordEncoders.h"
+
+#include <string>
+
+#include "base/Text.h"
+#include "generate/BillboardString.h"
+#include "generate/CustomerArea.h"
+
+namespace ktp {
+
+namespace {
+
+// Largest groups a 32-byte record takes: n byte triplets of 0x50, m bytes of 0xFD.
+constexpr uint32_t kMaxTriplets = 8;
+constexpr uint32_t kMaxStringBytes = 25;
+
+void StoreWord(GenerateState& state, int wordIndex, uint32_t word) {
+    const auto at = static_cast<size_t>(2 + 4 * wordIndex);
+    for (size_t i = 0; i < 4; ++i)
+        state.RecordBuffer[at + i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+// Refuses a record that would not fit its 32 bytes: nothing is written past RecordBuffer.
+void Refuse(DataList& page, int index, uint32_t identifier, const std::string& why) {
+    page.AppendLog(Format("%s (0x%02X): %s, the record does not fit!\r\n",
+                          page.commands.Get(index).name().c_str(), identifier, why.c_str()));
+    page.generate.Failed = true;
+}
+
+// The last command of a group closes the record: length, checksum, append.
+void CloseWordRecord(DataList& page) {
+    GenerateState& state = page.generate;
+    const int last = 5 + 4 * state.WordIndex;
+    state.RecordBuffer[0] = static_cast<uint8_t>(last);
+    state.RecordBuffer[static_cast<size_t>(last + 1)] = ChecksumOf(
+        std::span<const uint8_t>(state.RecordBuffer.data(), static_cast<size_t>(last + 1)));
+    AppendRows(page, state.RecordBuffer);
+    state.WordIndex = 0;
+}
+
+void AccumulateWord(DataList& page, int index, uint32_t identifier, uint32_t word) {
+    GenerateState& state = page.generate;
+    if (state.WordIndex >= kMaxRecordWords) {
+        return Refuse(page, index, identifier, "more than 7 words in one record");
+    }
+    state.RecordBuffer[0] = 0x05;
+    state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
+    StoreWord(state, state.WordIndex, word);
+    if (!state.LastItem) {
+        ++state.WordIndex;
+        return;
+    }
+    CloseWordRecord(page);
+}
+
+void AccumulateSvid(DataList& page, int index, const SlotTexts& slots) {
+    GenerateState& state = page.generate;
+    if (state.WordIndex >= kMaxRecordWords) {
+        return Refuse(page, index, 0x03, "more than 14 SVIDs in one record");
+    }
+    const uint32_t svid = ReadHex(slots[2]) & 0xFFFFu;
+    state.RecordBuffer[0] = 0x05;
+    state.RecordBuffer[1] = 0x03;
+    if (state.SvidCount % 2 == 0) {
+        StoreWord(state, state.WordIndex, svid << 16);
+    } else {
+        const auto at = static_cast<size_t>(2 + 4 * state.WordIndex);
+        state.RecordBuffer[at] = static_cast<uint8_t>(svid);
+        state.RecordBuffer[at + 1] = static_cast<uint8_t>(svid >> 8);
+    }
+    if (!state.LastItem) {
+        if (state.SvidCount % 2 == 1)
+            ++state.WordIndex;
+        ++state.SvidCount;
+        return;
+    }
+    CloseWordRecord(page);
+    state.SvidCount = 0;
+}
+
+// A record of its own: bytes 0..last already in RecordBuffer, the checksum follows them.
+void AppendSingleRecord(DataList& page, size_t last) {
+    GenerateState& state = page.generate;
+    state.RecordBuffer[last + 1] =
+        ChecksumOf(std::span<const uint8_t>(state.RecordBuffer.data(), last + 1));
+    AppendRows(page, state.RecordBuffer);
+    state.WordIndex = 0;
+}
+
+// A one-record command starts from an empty buffer, so that no word of an unfinished group
+// is left behind the checksum.
+void StartSingleRecord(GenerateState& state, uint32_t identifier) {
+    state.RecordBuffer.fill(0xFF);
+    state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
+}
+
+void EncodeSettingWord(DataList& page, uint32_t identifier, const SlotTexts& slots, bool skipZero) {
+    const uint32_t word = EncodeWord(*SettingLayout(identifier), slots);
+    if (skipZero && word == 0)
+        return;
+    GenerateState& state = page.generate;
+    StartSingleRecord(state, identifier);
+    state.RecordBuffer[0] = 0x05;
+    StoreWord(state, 0, word);
+    AppendSingleRecord(page, 5);
+}
+
+void EncodeTriplets(DataList& page, int index, const SlotTexts& slots) {
+    const uint32_t n = ReadDec(slots[2]);
+    if (n > kMaxTriplets) {
+        return Refuse(page, index, 0x50, Format("group count %u is above %u", n, kMaxTriplets));
+    }
+    GenerateState& state = page.generate;
+    StartSingleRecord(state, 0x50);
+    const size_t bytes = 3 + 3 * n;
+    state.RecordBuffer[0] = static_cast<uint8_t>(3 * n + 4);
+    for (size_t i = 0; i < bytes; ++i) {
+        state.RecordBuffer[2 + i] = static_cast<uint8_t>(ReadHex(slots[3 + i]));
+    }
+    AppendSingleRecord(page, 3 * n + 4);
+}
+
+void EncodeByteString(DataList& page, int index, const SlotTexts& slots) {
+    const uint32_t m = ReadDec(slots[5]) + 1;
+    if (m > kMaxStringBytes) {
+        return Refuse(page, index, 0xFD, Format("byte count %u is above %u", m, kMaxStringBytes));
+    }
+    GenerateState& state = page.generate;
+    StartSingleRecord(state, 0xFD);
+    state.RecordBuffer[0] = static_cast<uint8_t>(m + 5);
+    state.RecordBuffer[2] = 0x01;
+    state.RecordBuffer[3] = static_cast<uint8_t>(ReadHex(slots[3]));
+    state.RecordBuffer[4] = static_cast<uint8_t>(ReadHex(slots[4]));
+    state.RecordBuffer[5] = static_cast<uint8_t>(m);
+    const std::string& text = slots[6];
+    for (size_t i = 0; i < m; ++i) {
+        const std::string pair = 2 * i < text.size() ? text.substr(2 * i, 2) : std::string();
+        state.RecordBuffer[6 + i] = static_cast<uint8_t>(ReadHex(pair));
+    }
+    AppendSingleRecord(page, 5 + m);
+}
+
+}  // namespace
+
+SlotTexts SlotsOf(const DataList& page, int index) {
+    SlotTexts slots;
+    for (size_t slot = 1; slot < slots.size(); ++slot) {
+        slots[slot] = page.values.Get(index, static_cast<int>(slot));
+    }
+    return slots;
+}
+
+uint32_t PdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots) {
+    const WordLayout* layout = PdoLayout(identifier, subIndex);
+    return layout ? EncodeWord(*layout, slots) : 0;
+}
+
+uint32_t VdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots) {
+    const WordLayout* layout = VdoLayout(identifier, subIndex);
+    return layout ? EncodeWord(*layout, slots) : 0;
+}
+
+void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
+    switch (identifier) {
+        case 0x00:
+        case 0x01:
+            if (subIndex == 0)
+                return;
+            return AccumulateWord(page, index, identifier,
+                                  PdoWord(identifier, subIndex, SlotsOf(page, index)));
+        case 0x02:
+        case 0x0B:
+        case 0x0C:
+            if (subIndex == 0)
+                return;
+            return AccumulateWord(page, index, identifier,
+                                  VdoWord(identifier, subIndex, SlotsOf(page, index)));
+        case 0x03:
+            if (subIndex == 0)
+                return;
+            return AccumulateSvid(page, index, SlotsOf(page, index));
+        case 0x07:
+            return EncodeSettingWord(page, identifier, SlotsOf(page, index), false);
+        case 0x08:
+        case 0x0D:
+            if (subIndex != 1)
+                return;
+            return EncodeSettingWord(page, identifier, SlotsOf(page, index), true);
+        case 0x40:
+        case 0x41:
+        case 0x42:
+            return EncodeBillboardString(page, identifier, index);
+        case 0x50:
+            if (subIndex == 0)
+                return;
+            return EncodeTriplets(page, index, SlotsOf(page, index));
+        case 0xFD:
+            if (subIndex == 0)
+                return;
+            return EncodeByteString(page, index, SlotsOf(page, index));
+        default:
+            return;
+    }
+}
+
+}  // namespace ktp

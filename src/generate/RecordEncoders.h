@@ -1,0 +1,28 @@
+// The per-command record encoders of a generate run: power data objects, vendor defined
+// objects and SVIDs gathered word by word over sibling commands, and the one-record settings
+// (0x07, 0x08, 0x0D, 0x50, 0xFD). Billboard strings live in BillboardString.h.
+#pragma once
+
+#include <cstdint>
+
+#include "config/DataList.h"
+#include "generate/WordLayouts.h"
+
+namespace ktp {
+
+// A record holds at most seven words: bytes 2 to 29, its checksum in byte 30.
+inline constexpr int kMaxRecordWords = 7;
+
+// The value slots of command `index` as texts.
+SlotTexts SlotsOf(const DataList& page, int index);
+
+// Runs the encoder of one command. Encoders report nothing themselves except a refused
+// oversized record; a refusal or a full area sets Failed.
+void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index);
+
+// The word a power data object command (0x00, 0x01) or a vendor defined object command
+// (0x02, 0x0B, 0x0C) adds to its record; 0 for the sub-indices without a layout.
+uint32_t PdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots);
+uint32_t VdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots);
+
+}  // namespace ktp

@@ -1,0 +1,183 @@
+#include "generate/TextExchange.h"
+
+#include <vector>
+
+#include "base/Text.h"
+#include "base/TextFile.h"
+#include "generate/CustomerArea.h"
+#include "generate/HexWriter.h"
+
+namespace ktp {
+
+namespace {
+
+// 126 lines of 79 characters are 10 KB; a file far larger than that is not an export.
+constexpr size_t kMaxImportBytes = 1u << 20;
+
+bool IsTrailerAddress(std::string_view address) {
+    return address == "E3C0" || address == "E3D0" || address == "E7A0" || address == "E7B0";
+}
+
+bool IsLongFormIdentifier(uint8_t identifier) {
+    return identifier == 0x38 || identifier == 0x39 || identifier == 0x41;
+}
+
+// The 16 bytes of line k, sixteen 0x00 bytes past the end of the file.
+std::array<uint8_t, 16> RowAt(const std::vector<std::string>& lines, size_t k) {
+    if (k >= lines.size())
+        return {};
+    return ImportRow(lines[k]);
+}
+
+void CopyRows(std::span<uint8_t> into, const std::vector<std::string>& lines, size_t first,
+              size_t rows) {
+    for (size_t r = 0; r < rows; ++r) {
+        const auto row = RowAt(lines, first + r);
+        std::copy(row.begin(), row.end(), into.begin() + static_cast<ptrdiff_t>(r * 16));
+    }
+}
+
+}  // namespace
+
+std::string TextLineOf(std::string_view hexLine) {
+    if (hexLine.size() < 41)
+        return {};
+    const std::string upper = ToUpper(hexLine);
+    if (IsTrailerAddress(std::string_view(upper).substr(3, 4)))
+        return {};
+    std::string text;
+    for (size_t i = 0; i < 16; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += "0x";
+        text += upper.substr(9 + 2 * i, 2);
+    }
+    return text;
+}
+
+std::string CleanImportLine(std::string_view line) {
+    std::string cleaned = RemoveBlanks(line);
+    cleaned = RemoveAll(cleaned, ",");
+    cleaned = RemoveAll(cleaned, "\r\n");
+    cleaned = RemoveAll(cleaned, "\r");
+    cleaned = RemoveAll(cleaned, "\n");
+    return RemoveAll(cleaned, "0x");
+}
+
+std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine) {
+    std::array<uint8_t, 16> row{};
+    for (size_t i = 0; i < row.size() && 2 * i < cleanedLine.size(); ++i) {
+        row[i] = static_cast<uint8_t>(ReadHex(cleanedLine.substr(2 * i, 2)));
+    }
+    return row;
+}
+
+bool ExportText(DataList& page, const std::filesystem::path& path) {
+    if (path.empty())
+        return false;
+    std::string text;
+    for (std::string& line : page.hexLines) {
+        line = ToUpper(line);
+        const std::string textLine = TextLineOf(line);
+        if (!textLine.empty())
+            text += textLine + "\n";
+    }
+    std::string error;
+    if (!WriteTextFile(path, text, &error)) {
+        page.AppendLog("Failed to write text file:\r\n" + FullPath(path) + "\r\n" + error + "\r\n");
+        return false;
+    }
+    page.AppendLog("Generated text file to:\r\n" + FullPath(path) + "\r\n");
+    return true;
+}
+
+bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+    ResetGenerateState(page);
+    if (input.empty())
+        return false;
+    GenerateState& state = page.generate;
+
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (std::filesystem::exists(input, ec)) {
+        bool tooLarge = false;
+        auto read = ReadLines(input, kMaxImportBytes, &tooLarge);
+        if (!read) {
+            page.AppendLog((tooLarge ? "Text file too large:\r\n" : "Cannot read text file:\r\n") +
+                           FullPath(input) + "\r\n");
+            return false;
+        }
+        lines = std::move(*read);
+    }
+    if (lines.empty()) {
+        page.AppendLog("No data in file!\r\n");
+        return false;
+    }
+    // More lines than HexLines can take are refused rather than cut, so that no row of the
+    // file is silently dropped.
+    if (lines.size() > kMaxImportLines) {
+        page.AppendLog(Format("Text file has %zu lines, more than %zu, import refused!\r\n",
+                              lines.size(), kMaxImportLines));
+        return false;
+    }
+    for (std::string& line : lines)
+        line = CleanImportLine(line);
+
+    size_t k = 0;
+    while (k < lines.size()) {
+        page.AppendLog(lines[k]);
+        page.AppendLog("\r\n");
+        const auto first = RowAt(lines, k);
+        const uint8_t length = first[0];
+        if (length == 0 || length > 0x1D) {
+            page.AppendLog("Input format abnormal!\r\n");
+            return false;
+        }
+        if (IsLongFormIdentifier(first[1])) {
+            const size_t d = first[2] + 256u * first[3];
+            const size_t blockBytes = (d + kRecordSize - 1) / kRecordSize * kRecordSize;
+            // The descriptor block must fit LongBuffer; a longer one is refused, not cut.
+            if (blockBytes > kLongBufferSize) {
+                page.AppendLog(
+                    Format("Long string block of %zu bytes is larger than %zu bytes, "
+                           "import refused!\r\n",
+                           d, kLongBufferSize));
+                return false;
+            }
+            const size_t rows = blockBytes / 16;
+            if (!ReserveRows(page, 2 + static_cast<int>(rows)))
+                return false;
+            state.RecordBuffer.fill(0xFF);
+            CopyRows(state.RecordBuffer, lines, k, 2);
+            AppendRows(page, state.RecordBuffer);
+            state.LongBuffer.fill(0xFF);
+            CopyRows(state.LongBuffer, lines, k + 2, rows);
+            if (blockBytes > 0) {
+                AppendRows(page, std::span<const uint8_t>(state.LongBuffer.data(), blockBytes));
+            }
+            k += 2 + rows;
+        } else {
+            state.RecordBuffer.fill(0xFF);
+            CopyRows(state.RecordBuffer, lines, k, 2);
+            AppendRows(page, state.RecordBuffer);
+            k += 2;
+        }
+    }
+    if (state.Failed)
+        return false;
+
+    CloseArea(page, state.AreaSelector);
+    for (std::string& line : page.hexLines) {
+        line = ToUpper(line);
+        page.AppendLog(line);
+        page.AppendLog("\r\n");
+    }
+    return true;
+}
+
+bool ImportText(DataList& page, const std::filesystem::path& input,
+                const std::filesystem::path& output) {
+    return ReadTextImport(page, input) && WriteHexFile(page, output);
+}
+
+}  // namespace ktp

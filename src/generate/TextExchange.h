@@ -1,0 +1,40 @@
+// The text form of the customer data: one line per data row, each byte as "0x" and two
+// uppercase digits. Export writes it from HexLines; import reads it (edited or not), rebuilds
+// the rows through the area writer, which recomputes every checksum and CRC32, and writes HEX.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "config/DataList.h"
+
+namespace ktp {
+
+// The import keeps room for 126 lines; two full areas need 120.
+inline constexpr size_t kMaxImportLines = kHexLinesCapacity;
+
+// The text line of one HEX data line; empty for a trailer row or a line too short to hold one.
+std::string TextLineOf(std::string_view hexLine);
+
+// A text line as the import cleans it: blanks, ",", CR, LF and lowercase "0x" removed.
+std::string CleanImportLine(std::string_view line);
+// The 16 bytes of a cleaned line: pair i read as hexadecimal, 0x00 past the end.
+std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine);
+
+// Writes the data rows of HexLines to `path` and logs where. Empty path: cancelled, nothing
+// happens. A file that cannot be written is logged and the old one stays.
+bool ExportText(DataList& page, const std::filesystem::path& path);
+
+// Reads the text file `input` into HexLines through the area writer, closes the area and logs
+// the lines; nothing is written. GenerateState and HexLines are reset first, even when `input`
+// is empty (a cancelled dialog, no message). Returns false when the import stopped.
+bool ReadTextImport(DataList& page, const std::filesystem::path& input);
+
+// The whole import: ReadTextImport, then WriteHexFile to `output` (empty: cancelled).
+bool ImportText(DataList& page, const std::filesystem::path& input,
+                const std::filesystem::path& output);
+
+}  // namespace ktp
