@@ -119,7 +119,10 @@ void ChipSimulator::RunCommands(uint8_t command) {
             const uint32_t length = TransferLength();
             for (uint32_t i = 0; i < length; ++i) {
                 const uint32_t at = pageBase | ((address + i) & (kFlashPageSize - 1));
-                flash_[at] &= regs[kRegWriteBuffer + i];
+                unsigned programmed = flash_[at] & regs[kRegWriteBuffer + i];
+                if (at == options_.stuckAddress)
+                    programmed |= static_cast<unsigned>(flash_[at] & options_.stuckBits);
+                flash_[at] = static_cast<uint8_t>(programmed);
             }
             busyUntilUs_ = now + options_.pageProgramUs;
             ++counters_.pagePrograms;

@@ -28,6 +28,9 @@ struct SimulatorOptions {
     uint16_t ocmVersion = 0x0123;
     // Block-protect bits of the flash status register at power-on (bits 2..5).
     uint8_t protectBits = 0;
+    // A worn cell: these bits of the byte at `stuckAddress` stay 1 whatever is programmed.
+    uint32_t stuckAddress = 0;
+    uint8_t stuckBits = 0;
 };
 
 struct SimulatorCounters {
