@@ -24,6 +24,8 @@ constexpr uint8_t kRegStatusFetch = 0x5C;
 constexpr uint8_t kRegOcm = 0x6E;
 constexpr uint8_t kRegFlashAccess = 0x88;
 
+constexpr uint8_t kCommandBits = 0x67;  // bits 0, 1, 2, 5 and 6 of 0x30
+
 constexpr uint8_t kInstrWriteEnable = 0x06;
 constexpr uint8_t kInstrSectorErase = 0x20;
 
@@ -33,14 +35,35 @@ uint8_t CEEpromUpdate::ReadReg(uint8_t port, uint8_t slave, uint8_t reg) {
     return channel_.ReadByte(port, slave, reg);
 }
 
+bool CEEpromUpdate::ReadForChange(uint8_t port, uint8_t slave, uint8_t reg, uint8_t& value) {
+    // A read-modify-write must not write back what a failed read delivered (0xFE would set
+    // nearly every bit, in 0x30 every command at once): the read is tried again, and when it
+    // keeps failing the register is left alone.
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        uint8_t byte = 0;
+        if (channel_.ReadBlock(port, slave, reg, std::span<uint8_t>(&byte, 1)) ==
+            CRegisterOperation::kReadDone) {
+            // The command bits of 0x30 clear themselves when carried out; one read as set (a
+            // corrupted transfer) must not issue that command again with the new one.
+            value = reg == kRegCommand ? static_cast<uint8_t>(byte & ~kCommandBits) : byte;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CEEpromUpdate::SetBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
-    const uint8_t value = ReadReg(port, slave, reg);
-    channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value | bits));
+    uint8_t value = 0;
+    if (ReadForChange(port, slave, reg, value)) {
+        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value | bits));
+    }
 }
 
 void CEEpromUpdate::ClearBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
-    const uint8_t value = ReadReg(port, slave, reg);
-    channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value & ~bits));
+    uint8_t value = 0;
+    if (ReadForChange(port, slave, reg, value)) {
+        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value & ~bits));
+    }
 }
 
 bool CEEpromUpdate::WaitDoneCounting(uint8_t port, uint8_t slave, int& count) {
@@ -88,15 +111,36 @@ void CEEpromUpdate::SetAddressBit16(uint8_t port, uint8_t slave, uint32_t addres
     }
 }
 
-void CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address) {
-    SetAddressBit16(port, slave, address);
-    channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
-    channel_.WriteByte(port, slave, kRegAddress7_0, static_cast<uint8_t>(address));
+bool CEEpromUpdate::AddressHolds(uint8_t port, uint8_t slave, uint32_t address, bool withLow) {
+    const uint8_t high = ReadReg(port, slave, kRegAddressHigh);
+    std::array<uint8_t, 2> middle{};
+    const std::span<uint8_t> wanted(middle.data(), withLow ? 2 : 1);
+    if (channel_.ReadBlock(port, slave, kRegAddress15_8, wanted) != CRegisterOperation::kReadDone) {
+        return false;
+    }
+    return ((high & 0x80) != 0) == ((address & 0x10000) != 0) &&
+           middle[0] == static_cast<uint8_t>(address >> 8) &&
+           (!withLow || middle[1] == static_cast<uint8_t>(address));
+}
+
+bool CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address) {
+    // The address registers are read back before any command uses them: a lost write would
+    // otherwise program or read another page, and the read-back verification, going through
+    // the same registers, would find that page "verified".
+    for (int attempt = 0; attempt < kAddressAttempts; ++attempt) {
+        SetAddressBit16(port, slave, address);
+        channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+        channel_.WriteByte(port, slave, kRegAddress7_0, static_cast<uint8_t>(address));
+        if (AddressHolds(port, slave, address, true))
+            return true;
+    }
+    return false;
 }
 
 void CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                                   std::span<uint8_t, 32> out) {
-    SetFlashAddress(port, slave, address);
+    if (!SetFlashAddress(port, slave, address))
+        return;  // the preset stays
     channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
     channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
     SetBits(port, slave, kRegCommand, 0x02);
@@ -110,7 +154,8 @@ void CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
 
 void CEEpromUpdate::ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address) {
     WriteEnable(port, slave);
-    SetFlashAddress(port, slave, address);
+    if (!SetFlashAddress(port, slave, address))
+        return;  // never program an unknown page
     channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
     channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
     SetBits(port, slave, kRegCommand, 0x01);
@@ -143,6 +188,15 @@ void CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
     WriteEnable(port, slave);
     channel_.WriteByte(port, slave, kRegEraseInstruction, kInstrSectorErase);
     channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+    // As for pages: a sector erase goes only where it was meant to (0x0D plays no part).
+    bool addressHolds = AddressHolds(port, slave, address, false);
+    for (int attempt = 1; attempt < kAddressAttempts && !addressHolds; ++attempt) {
+        SetAddressBit16(port, slave, address);
+        channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+        addressHolds = AddressHolds(port, slave, address, false);
+    }
+    if (!addressHolds)
+        return;
     SetBits(port, slave, kRegCommand, 0x20);
     int count = 0;
     WaitDoneCounting(port, slave, count);

@@ -29,7 +29,8 @@ class CEEpromUpdate {
     // True when bit 7 of 0x05 was seen (a failed read counts: 0xFE has bit 7 set).
     bool WaitDone(uint8_t port, uint8_t slave);
     void WriteEnable(uint8_t port, uint8_t slave);
-    void SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address);
+    // False when the address registers did not take the address (after three attempts).
+    bool SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address);
     void ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address, std::span<uint8_t, 32> out);
     void ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address);
     void WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,
@@ -41,6 +42,11 @@ class CEEpromUpdate {
     void PowerUpOcm(uint8_t port, uint8_t slave);
 
   private:
+    static constexpr int kReadAttempts = 3;
+    static constexpr int kAddressAttempts = 3;
+
+    bool ReadForChange(uint8_t port, uint8_t slave, uint8_t reg, uint8_t& value);
+    bool AddressHolds(uint8_t port, uint8_t slave, uint32_t address, bool withLow);
     void SetBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits);
     void ClearBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits);
     void SetAddressBit16(uint8_t port, uint8_t slave, uint32_t address);

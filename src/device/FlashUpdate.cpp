@@ -127,13 +127,20 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     log_.Append("100%\r\n");
     if (size == kFirmwareImageSize) {
         log_.Append("OCM FW ...\r\n");
-        if (target == 0) {
-            eeprom_.SetBankMarker(port_, slave_, 0);
-            log_.Append("Switch ponit to bank 0 ...\r\n");
-        } else {
-            eeprom_.SetBankMarker(port_, slave_, 1);
-            log_.Append("Switch ponit to bank 1 ...\r\n");
+        const int bank = target == 0 ? 0 : 1;
+        // The switch is read back like every page: a marker that did not take would leave the
+        // chip starting the old bank after a run that said it succeeded.
+        bool switched = false;
+        for (int attempt = 0; attempt <= kMaxRewrites && !switched; ++attempt) {
+            eeprom_.SetBankMarker(port_, slave_, bank);
+            switched = eeprom_.ReadBankMarker(port_, slave_) == (bank == 1);
         }
+        if (!switched) {
+            log_.Append("Bank marker verify failed!\r\n");
+            return kUpdateVerifyFailed;
+        }
+        log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
+                              : "Switch ponit to bank 1 ...\r\n");
     }
     return kUpdateDone;
 }

@@ -30,8 +30,12 @@ const Requests kWaitDone = {"R 01 05"};
 const Requests kWriteEnable = Concat({{"W 01 33 06"}, SetBits("30", "40"), kWaitDone});
 const Requests kStatusPass = Concat({SetBits("5c", "80"), kWaitDone, {"R 01 35"}});
 Requests Address(const char* bit16, const char* high, const char* low) {
-    return {"R 01 03", std::string("W 01 03 ") + bit16, std::string("W 01 0c ") + high,
-            std::string("W 01 0d ") + low};
+    return {"R 01 03",
+            std::string("W 01 03 ") + bit16,
+            std::string("W 01 0c ") + high,
+            std::string("W 01 0d ") + low,
+            "R 01 03",
+            "R 01 0c 2"};
 }
 const Requests kPrepare = Concat({SetBits("6e", "40"),
                                   SetBits("88", "80"),
@@ -100,7 +104,7 @@ const SequenceCase kSequenceCases[] = {
              kWriteEnable,
              {"R 01 03", "W 01 03 80"},
              kWriteEnable,
-             {"W 01 34 20", "W 01 0c e0"},
+             {"W 01 34 20", "W 01 0c e0", "R 01 03", "R 01 0c"},
              SetBits("30", "20"),
              kWaitDone,
              // 30 ms of erase: 31 passes, 30 of them busy
