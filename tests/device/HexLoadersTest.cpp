@@ -126,10 +126,12 @@ TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
     }
     page.hexLines.resize(62);
     OpenProgrammingDialog(page, session);
-    EXPECT_EQ(log.Take().substr(0, 118),
+    // Without a device every register reads 0xFF: the start-up sees a link and version 0x7fff.
+    EXPECT_EQ(log.Take(),
               "Preparing for hex burn ... \r\nTotal line = 62\r\n"
               "Start address: 1e000, Length: 3e0\r\n"
-              "Press \"Start\" to burn hex ...\r\n");
+              "Press \"Start\" to burn hex ...\r\n"
+              "OCM current verion = 7fff\r\nPower up OCM ...\r\n");
     EXPECT_EQ(page.device.FlashLength, 992u);
     EXPECT_EQ(Image(992), std::vector<uint8_t>(areas.begin(), areas.begin() + 992));
     EXPECT_FALSE(session.UseHexFile);
