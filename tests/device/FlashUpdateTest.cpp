@@ -234,6 +234,17 @@ struct NeverFinishes : DeviceRig {
     NeverFinishes() : DeviceRig(SimulatorOptions{.sectorEraseUs = 0xFFFFFFFF}) {}
 };
 
+TEST_F(DeviceRig, DriverThatFailsEveryRequestNeverReportsSuccess) {
+    Attach(FaultPlan{.failRequest = 1.0});
+    recorder->recording = false;
+    for (uint32_t size : {992u, kFirmwareImageSize}) {
+        auto image = PatternBytes(size, size);
+        EXPECT_FALSE(RunFlashUpdate(session, Job(image, 0x1E000), log));
+        EXPECT_TRUE(log.Take().ends_with("Program Failed, pls. try again!\r\n"));
+    }
+    EXPECT_EQ(chip->Counters().pagePrograms + chip->Counters().sectorErases, 0u);
+}
+
 TEST_F(NeverFinishes, ChipFailsTheRunWithoutHanging) {
     Attach(FaultPlan{.controllerNeverDone = true});
     recorder->recording = false;
