@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "base/Crc32.h"
-#include "base/Text.h"
 
 namespace ktp {
 
@@ -36,13 +35,24 @@ uint8_t ChecksumOf(std::span<const uint8_t> bytes) {
 }
 
 std::string BuildHexLine(uint16_t address, std::span<const uint8_t, kRowBytes> row) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(43);
+    auto put = [&](unsigned byte) {
+        line.push_back(kDigits[(byte >> 4) & 0xFu]);
+        line.push_back(kDigits[byte & 0xFu]);
+    };
     unsigned sum = 0x10u + (address >> 8) + (address & 0xFFu);
-    std::string line = Format(":10%04x00", address);
+    line.push_back(':');
+    put(0x10);
+    put(address >> 8);
+    put(address & 0xFFu);
+    put(0x00);
     for (uint8_t b : row) {
-        line += Format("%02x", b);
+        put(b);
         sum += b;
     }
-    line += Format("%02x", (0x100u - (sum & 0xFFu)) & 0xFFu);
+    put((0x100u - (sum & 0xFFu)) & 0xFFu);
     return line;
 }
 

@@ -55,6 +55,9 @@ bool BuildCustomerData(DataList& page) {
         EncodeCommand(page, identifier, subIndex, c);
         if (state.Failed) {
             page.AppendLog(kGenerateFailedMessage);
+            // Rows appended before the stop have no trailer and no CRC32; nothing may offer
+            // them for programming.
+            page.hexLines.clear();
             return false;
         }
     }
@@ -62,8 +65,7 @@ bool BuildCustomerData(DataList& page) {
     CloseArea(page, state.AreaSelector);
     for (std::string& line : page.hexLines) {
         line = ToUpper(line);
-        page.AppendLog(line);
-        page.AppendLog("\r\n");
+        page.AppendLog(line + "\r\n");
     }
     return true;
 }

@@ -14,7 +14,7 @@ enum RunMode { kRunHex = 0, kRunText = 1 };
 inline constexpr std::string_view kGenerateFailedMessage = "Generate failed!\r\n";
 
 // Builds HexLines from the project and logs them; nothing is written. Returns false after
-// logging why when the run stopped (HexLines then holds no trailer rows and is not output).
+// logging why when the run stopped; HexLines is then empty.
 bool BuildCustomerData(DataList& page);
 
 // The whole run: BuildCustomerData, then WriteHexFile (mode 0) or ExportText (mode 1) to

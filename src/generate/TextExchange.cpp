@@ -91,7 +91,9 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
     return true;
 }
 
-bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+namespace {
+
+bool ReadTextRows(DataList& page, const std::filesystem::path& input) {
     ResetGenerateState(page);
     if (input.empty())
         return false;
@@ -169,10 +171,23 @@ bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
     CloseArea(page, state.AreaSelector);
     for (std::string& line : page.hexLines) {
         line = ToUpper(line);
-        page.AppendLog(line);
-        page.AppendLog("\r\n");
+        page.AppendLog(line + "\r\n");
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+    ResetGenerateState(page);
+    if (input.empty())
+        return false;
+    if (ReadTextRows(page, input))
+        return true;
+    // An import that stopped leaves no rows behind: they would lack their trailers, or (after
+    // a full area) belong to the blocks read after the failure.
+    page.hexLines.clear();
+    return false;
 }
 
 bool ImportText(DataList& page, const std::filesystem::path& input,

@@ -30,7 +30,8 @@ bool ExportText(DataList& page, const std::filesystem::path& path);
 
 // Reads the text file `input` into HexLines through the area writer, closes the area and logs
 // the lines; nothing is written. GenerateState and HexLines are reset first, even when `input`
-// is empty (a cancelled dialog, no message). Returns false when the import stopped.
+// is empty (a cancelled dialog, no message). Returns false when the import stopped; HexLines
+// is then empty.
 bool ReadTextImport(DataList& page, const std::filesystem::path& input);
 
 // The whole import: ReadTextImport, then WriteHexFile to `output` (empty: cancelled).

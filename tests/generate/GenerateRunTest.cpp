@@ -241,6 +241,7 @@ TEST_F(GenerateRun, LongProductStringMovesWithItsHeaderToArea1) {
 }
 
 TEST_F(GenerateRun, AbnormalStringPieceStopsTheRun) {
+    Add("0x07", "0", 0, {"1"});
     Add("0x40", "0", 0, {"CI"});
     EXPECT_FALSE(GenerateCustomerData(page, kRunHex, dir / "out.hex"));
     EXPECT_EQ(
@@ -250,6 +251,7 @@ TEST_F(GenerateRun, AbnormalStringPieceStopsTheRun) {
         "0x40 BillBoard Vendor string CRC16 check failed, the input string need to modfy!!!\r\n"
         "Generate failed!\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
+    EXPECT_TRUE(page.hexLines.empty());  // the row appended before the stop is not kept
 }
 
 TEST(CheckStringCrc, SplitsIntoPiecesOfEight) {

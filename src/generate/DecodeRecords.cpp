@@ -1,0 +1,378 @@
+#include "generate/DecodeRecords.h"
+
+#include <algorithm>
+
+#include "base/Crc32.h"
+#include "base/Text.h"
+#include "generate/BillboardString.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr size_t kDataBytes = kAreaBytes - 2 * kRowBytes;  // offsets 0x000-0x3BF
+
+uint32_t WordAt(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Hundredths of the unit, for mV, mA and mW shown as V, A and W.
+std::string Physical(uint32_t milli, const char* unit) {
+    const uint64_t hundredths = milli / 10u;
+    return Format("%llu.%02llu %s", static_cast<unsigned long long>(hundredths / 100),
+                  static_cast<unsigned long long>(hundredths % 100), unit);
+}
+
+std::string FieldValue(const WordField& field, uint32_t value) {
+    if (field.unitName == "mV")
+        return Physical(value, "V");
+    if (field.unitName == "mA")
+        return Physical(value, "A");
+    if (field.unitName == "mW")
+        return Physical(value, "W");
+    if (field.base == FieldBase::kHex)
+        return Format("0x%0*X", (field.width + 3) / 4, value);
+    return std::to_string(value);
+}
+
+std::string BitRange(const WordField& field) {
+    const int high = field.shift + field.width - 1;
+    return high == field.shift ? Format("bit %d", high) : Format("bits %d-%d", high, field.shift);
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+    std::string text;
+    for (uint8_t b : bytes)
+        text += Format(text.empty() ? "%02X" : " %02X", b);
+    return text;
+}
+
+std::string KindOf(uint8_t identifier) {
+    switch (identifier) {
+        case 0x00:
+            return "Source power data objects";
+        case 0x01:
+            return "Sink power data objects";
+        case 0x02:
+        case 0x0B:
+        case 0x0C:
+            return "Vendor defined objects (Discover Identity)";
+        case 0x03:
+            return "SVIDs";
+        case 0x07:
+        case 0x08:
+        case 0x0D:
+            return "Setting word";
+        case 0x40:
+            return "Billboard vendor string";
+        case 0x41:
+            return "Billboard product string";
+        case 0x42:
+            return "Billboard serial string";
+        case 0x50:
+            return "Byte triplets";
+        case 0xFD:
+            return "Byte string";
+        default:
+            return "Unknown identifier";
+    }
+}
+
+std::vector<uint32_t> Words(std::span<const uint8_t> record) {
+    std::vector<uint32_t> words;
+    const size_t payload = record[0] >= 1 ? record[0] - 1u : 0;  // bytes after the identifier
+    for (size_t at = 2; at + 4 <= 2 + payload && at + 4 <= record.size(); at += 4) {
+        words.push_back(WordAt(record, at));
+    }
+    return words;
+}
+
+DecodedObject StringObject(std::span<const uint8_t> descriptor) {
+    DecodedObject object{"String descriptor", {}};
+    const auto text = DecodeStringDescriptor(descriptor);
+    object.fields.push_back({"bLength", Format("%u", descriptor.empty() ? 0u : descriptor[0])});
+    object.fields.push_back({"Text", text ? "\"" + *text + "\"" : "(not a string descriptor)"});
+    return object;
+}
+
+void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
+    std::vector<uint32_t> extraSubIndices;  // the VDO the product types add, in order
+    if (!words.empty()) {
+        const uint32_t ufp = (words[0] >> 27) & 7u;
+        const uint32_t dfp = (words[0] >> 23) & 7u;
+        if (ufp == 3)
+            extraSubIndices.push_back(5);
+        if (ufp == 4)
+            extraSubIndices.push_back(6);
+        if (ufp == 5)
+            extraSubIndices.push_back(4);
+        if (dfp == 4)
+            extraSubIndices.push_back(7);
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        uint32_t subIndex = 0;
+        if (i < 3)
+            subIndex = static_cast<uint32_t>(i + 1);
+        else if (i - 3 < extraSubIndices.size())
+            subIndex = extraSubIndices[i - 3];
+        const WordLayout* layout = subIndex ? VdoLayout(record.identifier, subIndex) : nullptr;
+        const std::string title = Format("VDO %zu", i + 1);
+        if (layout) {
+            record.objects.push_back(DecodeLayoutWord(*layout, words[i], title));
+        } else {
+            record.objects.push_back({title + ": 0x" + Format("%08X", words[i]), {}});
+        }
+    }
+}
+
+}  // namespace
+
+DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const std::string& title) {
+    DecodedObject object{
+        Format("%s: %s 0x%08X", title.c_str(), std::string(layout.name).c_str(), word), {}};
+    const SlotNumbers values = DecodeWord(layout, word);
+    for (const WordField& field : layout.fields) {
+        object.fields.push_back({std::string(field.name) + " (" + BitRange(field) + ")",
+                                 FieldValue(field, values[static_cast<size_t>(field.slot)])});
+    }
+    if (const uint32_t rest = UnassignedBits(layout, word)) {
+        object.fields.push_back({"Other bits", Format("0x%08X", rest)});
+    }
+    return object;
+}
+
+DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number) {
+    const uint32_t supplyType = word >> 30;
+    const std::string title = Format("PDO %d", number);
+    const WordLayout* layout = supplyType < 3 ? PdoLayout(identifier, supplyType + 1) : nullptr;
+    if (!layout)
+        return {Format("%s: Augmented PDO 0x%08X (not decoded)", title.c_str(), word), {}};
+    DecodedObject object = DecodeLayoutWord(*layout, word, title);
+    // A summary in volts, amperes and watts in front of the fields.
+    const SlotNumbers v = DecodeWord(*layout, word);
+    std::string summary;
+    if (supplyType == 0) {
+        const uint64_t power = uint64_t{v[9]} * v[10] / 1000;  // mW
+        summary = Physical(v[9], "V") + ", " + Physical(v[10], "A") + ", " +
+                  Physical(static_cast<uint32_t>(power), "W");
+    } else if (supplyType == 1) {
+        summary = Physical(v[4], "V") + " to " + Physical(v[3], "V") + ", " + Physical(v[5], "W");
+    } else {
+        summary = Physical(v[4], "V") + " to " + Physical(v[3], "V") + ", " + Physical(v[5], "A");
+    }
+    object.title += " = " + summary;
+    return object;
+}
+
+std::vector<uint16_t> DecodeSvids(std::span<const uint32_t> words) {
+    std::vector<uint16_t> svids;
+    for (size_t i = 0; i < words.size(); ++i) {
+        svids.push_back(static_cast<uint16_t>(words[i] >> 16));
+        const auto lower = static_cast<uint16_t>(words[i]);
+        if (lower != 0 || i + 1 < words.size())
+            svids.push_back(lower);
+    }
+    return svids;
+}
+
+DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) {
+    DecodedRecord record;
+    record.hexAddress = hexAddress;
+    record.raw.assign(bytes.begin(), bytes.end());
+    record.length = bytes[0];
+    record.identifier = bytes[1];
+    record.kind = KindOf(record.identifier);
+    record.lengthValid = record.length >= 1 && record.length <= 30;
+    if (!record.lengthValid) {
+        record.kind = "Not a record (length out of 1 to 30)";
+        return record;
+    }
+    const size_t last = record.length;  // the checksum follows byte `last`
+    record.storedChecksum = bytes[last + 1];
+    record.expectedChecksum = ChecksumOf(bytes.first(last + 1));
+    const auto words = Words(bytes);
+    const auto payload = bytes.subspan(2, last - 1);
+
+    switch (record.identifier) {
+        case 0x00:
+        case 0x01:
+            for (size_t i = 0; i < words.size(); ++i) {
+                record.objects.push_back(
+                    DecodePdo(record.identifier, words[i], static_cast<int>(i + 1)));
+            }
+            break;
+        case 0x02:
+        case 0x0B:
+        case 0x0C:
+            DecodeVdos(record, words);
+            break;
+        case 0x03: {
+            DecodedObject object{"SVIDs", {}};
+            for (uint16_t svid : DecodeSvids(words)) {
+                object.fields.push_back(
+                    {Format("SVID %zu", object.fields.size() + 1), Format("0x%04X", svid)});
+            }
+            record.objects.push_back(object);
+            break;
+        }
+        case 0x07:
+        case 0x08:
+        case 0x0D:
+            if (!words.empty()) {
+                record.objects.push_back(
+                    DecodeLayoutWord(*SettingLayout(record.identifier), words[0], "Word"));
+            }
+            break;
+        case 0x40:
+        case 0x42:
+            record.objects.push_back(StringObject(payload));
+            break;
+        case 0x41:
+            if (record.length == 3) {
+                const size_t size = bytes[2] | size_t{bytes[3]} << 8;
+                DecodedObject header{"Long string header",
+                                     {{"Descriptor bytes", std::to_string(size)}}};
+                record.objects.push_back(header);
+                if (bytes.size() > 32) {
+                    const auto block = bytes.subspan(32);
+                    record.objects.push_back(
+                        StringObject(block.first(std::min(size, block.size()))));
+                }
+            } else if (payload.size() >= 2) {
+                DecodedObject header{"Short string",
+                                     {{"Length bytes", HexBytes(payload.first(2))}}};
+                record.objects.push_back(header);
+                record.objects.push_back(StringObject(payload.subspan(2)));
+            }
+            break;
+        case 0x50: {
+            DecodedObject object{Format("%zu byte triplets", payload.size() / 3), {}};
+            for (size_t at = 0; at + 3 <= payload.size(); at += 3) {
+                object.fields.push_back(
+                    {Format("Triplet %zu", at / 3 + 1), HexBytes(payload.subspan(at, 3))});
+            }
+            if (payload.size() % 3)
+                object.fields.push_back(
+                    {"Extra bytes", HexBytes(payload.subspan(payload.size() / 3 * 3))});
+            record.objects.push_back(object);
+            break;
+        }
+        case 0xFD:
+            if (payload.size() >= 4) {
+                DecodedObject object{"Byte string", {}};
+                object.fields.push_back({"Marker", Format("0x%02X", payload[0])});
+                object.fields.push_back({"Byte 1", Format("0x%02X", payload[1])});
+                object.fields.push_back({"Byte 2", Format("0x%02X", payload[2])});
+                object.fields.push_back({"Count", std::to_string(payload[3])});
+                object.fields.push_back({"Data", HexBytes(payload.subspan(4))});
+                record.objects.push_back(object);
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            DecodedObject object{"Data", {{"Bytes", HexBytes(payload)}}};
+            if (bytes.size() > kRecordSize) {
+                object.fields.push_back({"Block", HexBytes(bytes.subspan(kRecordSize))});
+            }
+            record.objects.push_back(object);
+            break;
+        }
+    }
+    return record;
+}
+
+std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image) {
+    std::array<DecodedArea, 2> areas;
+    for (int a = 0; a < 2; ++a) {
+        DecodedArea& area = areas[static_cast<size_t>(a)];
+        area.area = a;
+        area.present = image.AreaWritten(a);
+        if (!area.present)
+            continue;
+        const auto bytes = std::span<const uint8_t>(image.bytes)
+                               .subspan(static_cast<size_t>(a) * kAreaBytes, kAreaBytes);
+        area.computedCrc = Crc32(bytes.first(kAreaCrcBytes));
+        area.storedCrc = static_cast<uint32_t>(bytes[988] << 24 | bytes[989] << 16 |
+                                               bytes[990] << 8 | bytes[991]);
+        size_t at = 0;
+        while (at + kRecordSize <= kDataBytes) {
+            auto block = bytes.subspan(at, kRecordSize);
+            if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0xFF; })) {
+                at += kRecordSize;  // unused room; records after a gap are still shown
+                continue;
+            }
+            size_t size = kRecordSize;
+            // A long string header brings its descriptor block along.
+            if ((block[1] == 0x41 || block[1] == 0x38 || block[1] == 0x39) && block[0] == 3) {
+                const size_t descriptor = block[2] | size_t{block[3]} << 8;
+                const size_t blockBytes =
+                    (descriptor + kRecordSize - 1) / kRecordSize * kRecordSize;
+                size = std::min(kRecordSize + blockBytes, kDataBytes - at);
+            }
+            area.records.push_back(
+                DecodeRecord(bytes.subspan(at, size), static_cast<uint16_t>(AreaAddress(a) + at)));
+            at += size;
+        }
+    }
+    return areas;
+}
+
+std::string InspectReport(const CustomerImage& image, bool* sound) {
+    bool ok = image.problems.empty();
+    std::string out;
+    for (const std::string& problem : image.problems)
+        out += "Problem: " + problem + "\n";
+    if (image.bytesOutside > 0) {
+        out += Format(
+            "%zu data bytes lie outside the customer areas (0x1E000-0x1E7BF) and are not shown\n",
+            image.bytesOutside);
+    }
+    const auto areas = DecodeCustomerImage(image);
+    if (!areas[0].present && !areas[1].present) {
+        out += "No customer data (flash 0x1E000-0x1E7BF) in the file\n";
+        ok = false;
+    }
+    for (const DecodedArea& area : areas) {
+        const uint32_t flash = kCustomerFlashBase + AreaAddress(area.area);
+        out += Format("Customer area %d at 0x%05X (HEX address 0x%04X): ", area.area, flash,
+                      AreaAddress(area.area));
+        if (!area.present) {
+            out += "no data\n";
+            continue;
+        }
+        out += Format("%zu records\n", area.records.size());
+        for (const DecodedRecord& record : area.records) {
+            out += Format("  0x%05X  identifier 0x%02X  length 0x%02X  ",
+                          kCustomerFlashBase + record.hexAddress, record.identifier, record.length);
+            if (!record.lengthValid) {
+                out += record.kind + "\n    Bytes: " + HexBytes(record.raw) + "\n";
+                ok = false;
+                continue;
+            }
+            if (record.checksumOk()) {
+                out += Format("checksum 0x%02X OK  ", record.storedChecksum);
+            } else {
+                out += Format("checksum 0x%02X MISMATCH (expected 0x%02X)  ", record.storedChecksum,
+                              record.expectedChecksum);
+                ok = false;
+            }
+            out += record.kind + "\n";
+            for (const DecodedObject& object : record.objects) {
+                out += "    " + object.title + "\n";
+                for (const DecodedField& field : object.fields) {
+                    out += "      " + field.name + " = " + field.value + "\n";
+                }
+            }
+        }
+        out += Format("  CRC32 computed 0x%08X, stored 0x%08X: %s\n", area.computedCrc,
+                      area.storedCrc, area.crcOk() ? "match" : "MISMATCH");
+        if (!area.crcOk())
+            ok = false;
+    }
+    if (sound)
+        *sound = ok;
+    return out;
+}
+
+}  // namespace ktp

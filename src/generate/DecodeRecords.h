@@ -1,0 +1,67 @@
+// The inverse of the generator: the customer records of both areas taken apart again into
+// power data objects, vendor defined objects, SVIDs, Billboard strings and setting fields,
+// with every record checksum and each area's CRC32 checked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "generate/HexImage.h"
+#include "generate/WordLayouts.h"
+
+namespace ktp {
+
+struct DecodedField {
+    std::string name;
+    std::string value;
+};
+
+// One object of a record: a PDO, a VDO, an SVID list, a string, a setting word.
+struct DecodedObject {
+    std::string title;
+    std::vector<DecodedField> fields;
+};
+
+struct DecodedRecord {
+    uint16_t hexAddress = 0;
+    uint8_t length = 0;
+    uint8_t identifier = 0;
+    bool lengthValid = true;  // 1 to 30
+    uint8_t storedChecksum = 0;
+    uint8_t expectedChecksum = 0;
+    bool checksumOk() const { return storedChecksum == expectedChecksum; }
+    std::string kind;
+    std::vector<DecodedObject> objects;
+    std::vector<uint8_t> raw;  // the record's 32 bytes (a long string: with its block)
+};
+
+struct DecodedArea {
+    int area = 0;
+    bool present = false;
+    uint32_t computedCrc = 0;
+    uint32_t storedCrc = 0;
+    bool crcOk() const { return computedCrc == storedCrc; }
+    std::vector<DecodedRecord> records;
+};
+
+// The fields of a word by its layout, physical values in V, A and W.
+DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const std::string& title);
+// A power data object of record identifier 0x00 (source) or 0x01 (sink), its layout chosen by
+// the supply type bits.
+DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number);
+// The SVIDs of an SVID record's words: upper half first; the empty lower half of the last
+// word is padding.
+std::vector<uint16_t> DecodeSvids(std::span<const uint32_t> words);
+
+DecodedRecord DecodeRecord(std::span<const uint8_t> record, uint16_t hexAddress);
+std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image);
+
+// The whole report of `inspect`: problems of the file, every record, both areas' CRC32.
+// `sound` is set when the file had no problem, holds customer data and every checksum and
+// CRC32 matches.
+std::string InspectReport(const CustomerImage& image, bool* sound = nullptr);
+
+}  // namespace ktp

@@ -1,0 +1,134 @@
+#include "generate/HexImage.h"
+
+#include <optional>
+
+#include "base/Text.h"
+
+namespace ktp {
+
+namespace {
+
+std::optional<uint8_t> HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f')
+        return static_cast<uint8_t>(c - 'a' + 10);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool CustomerImage::AreaWritten(int area) const {
+    const size_t first = static_cast<size_t>(area) * kAreaBytes;
+    for (size_t i = first; i < first + kAreaBytes; ++i) {
+        if (written[i])
+            return true;
+    }
+    return false;
+}
+
+CustomerImage ReadCustomerHex(std::string_view text) {
+    CustomerImage image;
+    uint32_t upper = 0;
+    bool ended = false;
+    size_t lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        auto problem = [&](const std::string& what) {
+            image.problems.push_back(Format("Line %zu: %s", lineNumber, what.c_str()));
+        };
+        if (ended) {
+            if (!line.empty())
+                problem("after the end-of-file record, ignored");
+            continue;
+        }
+        if (line.empty()) {
+            problem("empty line");
+            continue;
+        }
+        if (line[0] != ':') {
+            problem("does not start with ':'");
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        bool hex = (line.size() - 1) % 2 == 0;
+        for (size_t i = 1; hex && i + 1 < line.size(); i += 2) {
+            const auto high = HexDigit(line[i]);
+            const auto low = HexDigit(line[i + 1]);
+            hex = high && low;
+            if (hex)
+                bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
+        }
+        if (!hex) {
+            problem("not an even number of hexadecimal digits");
+            continue;
+        }
+        if (bytes.size() < 5) {
+            problem("too short for a record");
+            continue;
+        }
+        const size_t count = bytes[0];
+        if (bytes.size() != count + 5) {
+            problem(Format("byte count %zu, data bytes present: %zu (truncated or too long)", count,
+                           bytes.size() - 5));
+            continue;
+        }
+        unsigned sum = 0;
+        for (uint8_t b : bytes)
+            sum += b;
+        if (sum % 256 != 0) {
+            problem(Format("checksum 0x%02X, expected 0x%02X", bytes.back(),
+                           ChecksumOf(std::span<const uint8_t>(bytes.data(), bytes.size() - 1))));
+        }
+        const uint32_t address = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
+        const uint8_t type = bytes[3];
+        const auto data = std::span<const uint8_t>(bytes).subspan(4, count);
+        switch (type) {
+            case 0x00:
+                ++image.dataRecords;
+                for (size_t i = 0; i < count; ++i) {
+                    const uint32_t at = upper + address + static_cast<uint32_t>(i);
+                    if (at >= kCustomerFlashStart &&
+                        at < kCustomerFlashStart + kCustomerImageBytes) {
+                        image.bytes[at - kCustomerFlashStart] = data[i];
+                        image.written[at - kCustomerFlashStart] = true;
+                    } else {
+                        ++image.bytesOutside;
+                    }
+                }
+                break;
+            case 0x01:
+                ended = true;
+                break;
+            case 0x02:
+            case 0x04:
+                if (count != 2) {
+                    problem("address record without two data bytes");
+                    break;
+                }
+                upper = static_cast<uint32_t>(data[0] << 8 | data[1]) << (type == 0x02 ? 4 : 16);
+                break;
+            case 0x03:
+            case 0x05:
+                break;  // start addresses mean nothing for flash contents
+            default:
+                problem(Format("unknown record type 0x%02X, ignored", type));
+                break;
+        }
+    }
+    if (!ended)
+        image.problems.push_back("No end-of-file record");
+    return image;
+}
+
+}  // namespace ktp

@@ -1,0 +1,83 @@
+// ktpcli generate, export-text, import-text and inspect, run as the built program.
+#include <gtest/gtest.h>
+
+#include "base/Text.h"
+#include "support/TestSupport.h"
+
+namespace ktp::test {
+namespace {
+
+struct CliGenerate : ::testing::Test {
+    CliGenerate() {
+        WriteFile(dir / "Files" / "default5281.lst", ReadFile(DataFile("default_small.lst")));
+        EXPECT_EQ(RunCli(dir.path(), "new --model KTP5281 --all -o p.xml", nullptr), 0);
+    }
+    int Run(const std::string& args) { return RunCli(dir.path(), args, &out, &err); }
+
+    TempDir dir;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(CliGenerate, GenerateExportImportInspect) {
+    ASSERT_EQ(Run("generate p.xml -o out.hex"), 0) << err;
+    const std::string hex = ReadFile(dir / "out.hex");
+    EXPECT_EQ(hex.substr(0, 17), ":020000040001F9\r\n");
+    // The log shows the lines as the file holds them, then where the file went.
+    EXPECT_EQ(out, hex.substr(17, hex.size() - 17 - 13) + "Generated hex file to:\r\n" +
+                       (dir / "out.hex").string() + "\r\n");
+
+    ASSERT_EQ(Run("export-text p.xml -o out.txt"), 0) << err;
+    EXPECT_NE(out.find("Generated text file to:\r\n" + (dir / "out.txt").string() + "\r\n"),
+              std::string::npos);
+    ASSERT_EQ(Run("import-text out.txt -o back.hex"), 0) << err;
+    EXPECT_EQ(ReadFile(dir / "back.hex"), hex);
+
+    ASSERT_EQ(Run("inspect out.hex"), 0) << err;
+    EXPECT_EQ(out.substr(0, 6 + (dir / "out.hex").string().size() + 1),
+              "File: " + (dir / "out.hex").string() + "\n");
+    EXPECT_NE(out.find("Text = \"AB\""), std::string::npos) << out;
+    EXPECT_NE(out.find(": match\n"), std::string::npos) << out;
+}
+
+TEST_F(CliGenerate, FailuresExitWithOneAndWriteNothing) {
+    // A vendor string that does not fit its record.
+    std::string project = ReadFile(dir / "p.xml");
+    project.replace(project.find("{4,1,AB}"), 8, "{4,1,ABCDEFGHIJKLM}");
+    WriteFile(dir / "long.xml", project);
+    EXPECT_EQ(Run("generate long.xml -o out.hex"), 1);
+    EXPECT_EQ(out,
+              "0x40 BillBoard Vendor string is longer than 12 characters, the string does not "
+              "fit!\r\nGenerate failed!\r\n");
+    EXPECT_EQ(Run("export-text long.xml -o out.txt"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+
+    EXPECT_EQ(Run("generate missing.xml -o out.hex"), 1);
+    EXPECT_NE(err.find("cannot read project file"), std::string::npos);
+
+    WriteFile(dir / "bad.txt", "0X09 0X40\n");
+    EXPECT_EQ(Run("import-text bad.txt -o out.hex"), 1);
+    EXPECT_EQ(out, "0X090X40\r\nInput format abnormal!\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
+
+    WriteFile(dir / "cut.hex", ":020000040001F9\r\n:10E0000009400803410042\r\n");
+    EXPECT_EQ(Run("inspect cut.hex"), 1);
+    EXPECT_NE(out.find("Problem: Line 2: byte count 16, data bytes present: 6"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Problem: No end-of-file record\n"), std::string::npos);
+    EXPECT_EQ(Run("inspect nothing.hex"), 1);
+    EXPECT_NE(err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(CliGenerate, WrongCommandLinesExitWithTwo) {
+    for (const char* args :
+         {"generate p.xml", "generate -o out.hex", "export-text p.xml -o", "import-text -o out.hex",
+          "inspect", "inspect a.hex b.hex", "generate p.xml -o out.hex --bogus"}) {
+        EXPECT_EQ(Run(args), 2) << args;
+        EXPECT_NE(err.find("ktpcli: "), std::string::npos) << args;
+    }
+}
+
+}  // namespace
+}  // namespace ktp::test

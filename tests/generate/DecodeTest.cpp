@@ -1,0 +1,298 @@
+// Every encoder has its inverse: values encoded and decoded again come back unchanged, and
+// the inspect report reads HEX files robustly, including damaged ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/Crc32.h"
+#include "base/Text.h"
+#include "generate/DecodeRecords.h"
+#include "generate/GenerateFixture.h"
+#include "generate/GenerateRun.h"
+#include "generate/HexImage.h"
+#include "generate/HexWriter.h"
+#include "generate/RecordEncoders.h"
+
+namespace ktp::test {
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    const WordLayout* layout;
+};
+
+std::vector<LayoutCase> AllLayouts() {
+    std::vector<LayoutCase> cases;
+    for (uint32_t id : {0x00u, 0x01u}) {
+        for (uint32_t sub : {1u, 2u, 3u})
+            cases.push_back({"PDO", PdoLayout(id, sub)});
+    }
+    for (uint32_t id : {0x02u, 0x0Bu, 0x0Cu}) {
+        for (uint32_t sub = 1; sub <= 7; ++sub)
+            cases.push_back({"VDO", VdoLayout(id, sub)});
+    }
+    for (uint32_t id : {0x07u, 0x08u, 0x0Du})
+        cases.push_back({"Setting", SettingLayout(id)});
+    return cases;
+}
+
+class LayoutRoundTrip : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutRoundTrip, DecodeGivesTheEncodedValuesBack) {
+    const WordLayout& layout = *GetParam().layout;
+    for (uint32_t seed : {0u, 1u, 0x9E3779B9u, 0xFFFFFFFFu}) {
+        SlotTexts slots;
+        SlotNumbers expected{};
+        uint32_t state = seed;
+        for (const WordField& field : layout.fields) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t bits = field.width >= 32 ? 0xFFFFFFFFu : (1u << field.width) - 1u;
+            const uint32_t random = bits == 0xFFFFFFFFu ? state : state % (bits + 1u);
+            const uint32_t value = (seed == 0xFFFFFFFFu ? bits : random) * field.unit;
+            expected[static_cast<size_t>(field.slot)] = value;
+            // Hexadecimal fields are written with and without the "0x" prefix.
+            slots[static_cast<size_t>(field.slot)] =
+                field.base == FieldBase::kHex
+                    ? Format(state % 2 ? "0x%X" : "%x", value)
+                    : std::to_string(value + (field.unit > 1 ? state % field.unit : 0));
+        }
+        const uint32_t word = EncodeWord(layout, slots);
+        EXPECT_EQ(DecodeWord(layout, word), expected) << layout.name << " seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, LayoutRoundTrip, ::testing::ValuesIn(AllLayouts()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + std::to_string(info.index);
+                         });
+
+TEST(Encoders, PdoWordsAndTheirPhysicalValues) {
+    SlotTexts slots;
+    slots[2] = "0";
+    slots[9] = "5000";
+    slots[10] = "3000";
+    EXPECT_EQ(PdoWord(0x00, 1, slots), 0x0001912Cu);
+    EXPECT_EQ(DecodePdo(0x00, 0x0001912C, 1).title,
+              "PDO 1: Fixed Supply PDO (source) 0x0001912C = 5.00 V, 3.00 A, 15.00 W");
+    slots[3] = "1";  // sink: d(8) lands at bit 23, not 20
+    slots[8] = "3";
+    EXPECT_EQ(PdoWord(0x01, 1, slots), 0x2001912Cu | 3u << 23);
+    EXPECT_EQ(PdoWord(0x00, 1, slots), 0x2001912Cu | 3u << 20);
+    EXPECT_EQ(PdoWord(0x00, 4, slots), 0u);  // other sub-indices give a zero word
+    // A value wider than its field is not cut: it spills into the field above.
+    slots = {};
+    slots[10] = "20000";  // 2000 units of 10 mA do not fit ten bits
+    EXPECT_EQ(PdoWord(0x00, 1, slots), 2000u);
+    // Except the one masked field of the USB PD 3.0 active cable.
+    slots = {};
+    slots[13] = "0xFF";
+    slots[13] = "255";
+    EXPECT_EQ(VdoWord(0x02, 6, slots), 0x1Fu << 3);
+    EXPECT_EQ(VdoWord(0x0C, 6, slots), 255u << 3);
+    EXPECT_EQ(VdoWord(0x0B, 8, slots), 0u);
+    EXPECT_EQ(DecodePdo(0x00, 0xC0000000u, 2).title,
+              "PDO 2: Augmented PDO 0xC0000000 (not decoded)");
+    EXPECT_EQ(DecodePdo(0x01, 0x4640A0C8u, 3).title,
+              "PDO 3: Battery Supply PDO 0x4640A0C8 = 2.00 V to 5.00 V, 50.00 W");
+}
+
+using RecordRoundTrip = GenerateFixture;
+
+TEST_F(RecordRoundTrip, SvidsStringsAndByteRecordsComeBack) {
+    std::vector<uint16_t> svids;
+    for (int count = 1; count <= 14; ++count) {
+        svids.push_back(static_cast<uint16_t>(0xFF00 + count));
+        Add("0x03", "0", 0, {});
+        for (uint16_t svid : svids)
+            Add("0x03", "1", 1, {Format("0x%04X", svid)});
+    }
+    const std::vector<std::string> strings = {"AB", "ABCDEFGHIJK", "ABCDEFGHIJKL", "Serial 0123",
+                                              std::string(126, 'z')};
+    Add("0x40", "0", 0, {strings[0]});
+    Add("0x41", "0", 0, {strings[1]});
+    Add("0x41", "0", 0, {strings[2]});
+    Add("0x42", "0", 0, {strings[3]});
+    Add("0x41", "0", 0, {strings[4]});
+    Add("0x50", "1", 0, {"1", "11", "22", "33", "44", "55", "66"});
+    Add("0xFD", "1", 0, {"", "7E", "0x7F", "2", "A1B2C3"});
+    ASSERT_TRUE(BuildCustomerData(page)) << Log();
+
+    const auto image = ReadCustomerHex(HexFileText(page.hexLines));
+    EXPECT_TRUE(image.problems.empty());
+    const auto areas = DecodeCustomerImage(image);
+    std::vector<const DecodedRecord*> records;
+    for (const auto& area : areas) {
+        EXPECT_TRUE(area.crcOk());
+        for (const auto& record : area.records) {
+            EXPECT_TRUE(record.checksumOk());
+            records.push_back(&record);
+        }
+    }
+    ASSERT_EQ(records.size(), 14u + 5 + 2);
+    for (size_t count = 1; count <= 14; ++count) {
+        const auto& fields = records[count - 1]->objects.at(0).fields;
+        ASSERT_EQ(fields.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(fields[i].value, Format("0x%04zX", 0xFF01 + i));
+    }
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const auto& objects = records[14 + i]->objects;
+        EXPECT_EQ(objects.back().fields.at(1).value, "\"" + strings[i] + "\"");
+    }
+    const auto& triplets = records[19]->objects.at(0);
+    EXPECT_EQ(triplets.title, "2 byte triplets");
+    EXPECT_EQ(triplets.fields.at(1).value, "44 55 66");
+    const auto& byteString = records[20]->objects.at(0).fields;
+    EXPECT_EQ(byteString.at(1).value, "0x7E");
+    EXPECT_EQ(byteString.at(2).value, "0x7F");
+    EXPECT_EQ(byteString.at(3).value, "3");
+    EXPECT_EQ(byteString.at(4).value, "A1 B2 C3");
+}
+
+TEST_F(RecordRoundTrip, VdosAreNamedByTheirProductTypes) {
+    // ID Header with UFP product type 3 (passive cable): the fourth word is the cable VDO.
+    Add("0x0C", "0", 0, {});
+    Add("0x0C", "1", 1, {"1", "0", "3", "0", "0", "0x1234"});
+    Add("0x0C", "2", 1, {"0xABCDEF01"});
+    Add("0x0C", "3", 1, {"0x5678", "0x0100"});
+    Add("0x0C", "5", 1, {"0x2", "0x3", "1", "0", "2", "1", "0", "1", "0", "1", "2", "1"});
+    ASSERT_TRUE(BuildCustomerData(page)) << Log();
+    const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));
+    ASSERT_EQ(areas[0].records.size(), 1u);
+    const auto& objects = areas[0].records[0].objects;
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[0].title, "VDO 1: ID Header VDO 0x98001234");
+    EXPECT_EQ(objects[0].fields[0].name + " = " + objects[0].fields[0].value,
+              "USB Vendor ID (bits 15-0) = 0x1234");
+    EXPECT_EQ(objects[1].title, "VDO 2: Cert Stat VDO 0xABCDEF01");
+    EXPECT_EQ(objects[2].fields[1].value, "0x5678");
+    EXPECT_EQ(objects[3].title.substr(0, 38), "VDO 4: Passive Cable VDO (USB PD 2.0) ");
+    EXPECT_EQ(objects[3].fields.back().value, "0x2");
+}
+
+TEST_F(RecordRoundTrip, ReportOfASmallProject) {
+    Add("0x00", "0", 0, {});
+    Add("0x00", "1", 1, {"0", "1", "0", "0", "1", "0", "0", "5000", "3000"});
+    Add("0x40", "0", 0, {"AB"});
+    ASSERT_TRUE(BuildCustomerData(page));
+    bool sound = false;
+    const std::string report = InspectReport(ReadCustomerHex(HexFileText(page.hexLines)), &sound);
+    EXPECT_TRUE(sound);
+    EXPECT_EQ(
+        report,
+        "Customer area 0 at 0x1E000 (HEX address 0xE000): 2 records\n"
+        "  0x1E000  identifier 0x00  length 0x05  checksum 0x19 OK  Source power data objects\n"
+        "    PDO 1: Fixed Supply PDO (source) 0x2401912C = 5.00 V, 3.00 A, 15.00 W\n"
+        "      Maximum Current (bits 9-0) = 3.00 A\n"
+        "      Voltage (bits 19-10) = 5.00 V\n"
+        "      Peak Current (bits 21-20) = 0\n"
+        "      Dual-Role Data (bit 25) = 0\n"
+        "      USB Communications Capable (bit 26) = 1\n"
+        "      Unconstrained Power (bit 27) = 0\n"
+        "      USB Suspend Supported (bit 28) = 0\n"
+        "      Dual-Role Power (bit 29) = 1\n"
+        "      Supply Type (bits 31-30) = 0\n"
+        "  0x1E020  identifier 0x40  length 0x09  checksum 0x29 OK  Billboard vendor string\n"
+        "    String descriptor\n"
+        "      bLength = 8\n"
+        "      Text = \"AB\"\n" +
+            Format("  CRC32 computed 0x%1$08X, stored 0x%1$08X: match\n",
+                   ReadHex(page.hexLines[5].substr(33, 8))) +
+            "Customer area 1 at 0x1E3E0 (HEX address 0xE3E0): no data\n");
+}
+
+struct DamageCase {
+    const char* what;
+    std::string text;
+    std::string problems;
+};
+
+class DamagedHex : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedHex, IsReportedLineByLine) {
+    const auto image = ReadCustomerHex(GetParam().text);
+    std::string problems;
+    for (const auto& problem : image.problems)
+        problems += problem + "\n";
+    EXPECT_EQ(problems, GetParam().problems) << GetParam().what;
+    bool sound = true;
+    InspectReport(image, &sound);
+    EXPECT_FALSE(sound);
+}
+
+const std::string kGood = ":020000040001F9\r\n:10E000000940080341004200000029FFFFFFFFFF15\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inspect, DamagedHex,
+    ::testing::Values(
+        DamageCase{"empty file", "", "No end-of-file record\n"},
+        DamageCase{"truncated line", kGood + ":10E01000FFFF\r\n:00000001FF\r\n",
+                   "Line 3: byte count 16, data bytes present: 1 (truncated or too long)\n"},
+        DamageCase{"bad line checksum",
+                   ":020000040001F9\n:10E000000940080341004200000029FFFFFFFFFF00\n:00000001FF\n",
+                   "Line 2: checksum 0x00, expected 0x15\n"},
+        DamageCase{"garbage and blanks", kGood + "hello\n\n:1G\n:1\n:00\n:00000001FF\nmore\n",
+                   "Line 3: does not start with ':'\nLine 4: empty line\n"
+                   "Line 5: not an even number of hexadecimal digits\n"
+                   "Line 6: not an even number of hexadecimal digits\n"
+                   "Line 7: too short for a record\n"
+                   "Line 9: after the end-of-file record, ignored\n"},
+        DamageCase{"unknown type and a bad address record",
+                   kGood + ":00000006FA\n:0100000401FA\n:00000001FF\n",
+                   "Line 3: unknown record type 0x06, ignored\n"
+                   "Line 4: address record without two data bytes\n"},
+        DamageCase{"no end record", kGood, "No end-of-file record\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
+    // A record whose checksum is wrong, an unknown identifier, and no CRC32 row.
+    const std::string text =
+        ":020000040001F9\n"
+        ":10E000000507010000000000FFFFFFFFFFFFFFFF0B\n"
+        ":10E020000377010283FFFFFFFFFFFFFFFFFFFFFFFB\n"
+        ":00000001FF\n";
+    const auto image = ReadCustomerHex(text);
+    ASSERT_TRUE(image.problems.empty());
+    bool sound = true;
+    const std::string report = InspectReport(image, &sound);
+    EXPECT_FALSE(sound);
+    EXPECT_NE(report.find("checksum 0x00 MISMATCH (expected 0xF3)  Setting word\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("identifier 0x77  length 0x03  checksum 0x83 OK  Unknown identifier\n"
+                          "    Data\n      Bytes = 01 02\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(Format("stored 0xFFFFFFFF: MISMATCH\n")), std::string::npos);
+}
+
+TEST_F(RecordRoundTrip, SrecordReadsTheGeneratedFile) {
+    // An independent Intel HEX reader checks every line checksum and places the bytes.
+    AddSettingRecords(29);
+    Add("0x41", "0", 0, {std::string(40, 'S')});
+    const auto hex = dir / "both.hex";
+    ASSERT_TRUE(GenerateCustomerData(page, kRunHex, hex));
+    const auto bin = dir / "both.bin";
+    const std::string command = "srec_info '" + hex.string() + "' -intel >/dev/null && srec_cat '" +
+                                hex.string() +
+                                "' -intel -fill 0xFF 0x1E000 0x1E7C0 -crop 0x1E000 0x1E7C0 "
+                                "-offset -0x1E000 -o '" +
+                                bin.string() + "' -binary";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "srec_info/srec_cat failed (is srecord installed?)";
+    const std::string bytes = ReadFile(bin);
+    ASSERT_EQ(bytes.size(), 0x7C0u);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t area = 0; area < 2; ++area) {
+        const uint8_t* at = data + area * 0x3E0;
+        const uint32_t stored =
+            uint32_t{at[988]} << 24 | uint32_t{at[989]} << 16 | uint32_t{at[990]} << 8 | at[991];
+        EXPECT_EQ(Crc32({at, 988}), stored) << "area " << area;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 32), RecordAt(page.hexLines, 0));
+    EXPECT_EQ(std::vector<uint8_t>(data + 0x3E0, data + 0x3E0 + 5),
+              (std::vector<uint8_t>{0x03, 0x41, 0x54, 0x00, 0x68}));
+}
+
+}  // namespace
+}  // namespace ktp::test

@@ -1,0 +1,189 @@
+// Text export and import: the exact text form, the forms the import accepts, the round trip
+// back to the same HEX file, and every way a text file is refused.
+#include <gtest/gtest.h>
+
+#include "base/Crc32.h"
+#include "base/Text.h"
+#include "base/TextFile.h"
+#include "generate/CustomerArea.h"
+#include "generate/GenerateFixture.h"
+#include "generate/GenerateRun.h"
+#include "generate/HexWriter.h"
+#include "generate/TextExchange.h"
+
+namespace ktp::test {
+namespace {
+
+const std::string kVendorAbRow =
+    "0x09 0x40 0x08 0x03 0x41 0x00 0x42 0x00 0x00 0x00 0x29 0xFF 0xFF 0xFF 0xFF 0xFF";
+const std::string kFfRow =
+    "0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF";
+
+struct TextExchange : GenerateFixture {
+    // The HEX file that a generate run writes for the page as it is.
+    std::string GeneratedHex() {
+        const auto out = dir / "generated.hex";
+        EXPECT_TRUE(GenerateCustomerData(page, kRunHex, out)) << Log();
+        Log();
+        return ReadFile(out);
+    }
+    // Imports `text` (written as given) and returns the HEX file, empty when none was written.
+    std::string Import(const std::string& text) {
+        const auto in = dir / "in.txt";
+        const auto out = dir / "imported.hex";
+        std::filesystem::remove(out);
+        WriteFile(in, text);
+        ImportText(page, in, out);
+        return std::filesystem::exists(out) ? ReadFile(out) : std::string();
+    }
+};
+
+TEST_F(TextExchange, ExportWritesDataRowsOnly) {
+    Add("0x40", "0", 0, {"AB"});
+    const auto out = dir / "out.txt";
+    ASSERT_TRUE(GenerateCustomerData(page, kRunText, out));
+    EXPECT_EQ(ReadFile(out), kVendorAbRow + "\r\n" + kFfRow + "\r\n");
+    const std::string logged = Log();
+    EXPECT_EQ(logged.substr(logged.size() - 27 - out.string().size()),
+              "Generated text file to:\r\n" + out.string() + "\r\n");
+}
+
+TEST_F(TextExchange, ImportAcceptsEverySeparatorForm) {
+    Add("0x40", "0", 0, {"AB"});
+    const std::string expected = GeneratedHex();
+    for (const std::string& row :
+         {kVendorAbRow, std::string("09,40,08,03,41,00,42,00,00,00,29,FF,FF,FF,FF,FF"),
+          std::string("0940080341004200000029FFFFFFFFFF"),
+          std::string(" 0x09, 0x40,0x08 0x03 0x41 0x00 0x42 0x00 0x00 0x00 0x29 ff ff ff ff ff")}) {
+        EXPECT_EQ(Import(row + "\n" + kFfRow + "\r\n"), expected) << row;
+        EXPECT_EQ(Log().substr(0, 34), RemoveAll(RemoveBlanks(RemoveAll(row, ",")), "0x") + "\r\n")
+            << row;
+    }
+}
+
+TEST_F(TextExchange, ExportThenImportGivesTheSameHexInBothAreas) {
+    AddGroup("0x00", "1", 3, {"0", "1", "0", "0", "1", "0", "0", "5000", "3000"});
+    Add("0x03", "1", 0, {"0xFF01"});
+    Add("0x41", "0", 0, {"ABCDEFGHIJKL"});  // long form, 28-byte descriptor
+    Add("0x41", "0", 0, {"Short"});         // short product record: bytes 2 and 3 zero
+    Add("0x50", "1", 0, {"1", "1", "2", "3", "4", "5", "6"});
+    AddSettingRecords(22);
+    Add("0x41", "0", 0, {std::string(100, 'q')});  // does not fit Area 0 any more
+    AddSettingRecords(3);
+    const std::string hex = GeneratedHex();
+    EXPECT_NE(hex.find(":10E3E000"), std::string::npos);
+
+    const auto text = dir / "out.txt";
+    ASSERT_TRUE(GenerateCustomerData(page, kRunText, text));
+    const std::string exported = ReadFile(text);
+    EXPECT_EQ(
+        exported.find("0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0x03 0x42"),
+        std::string::npos);  // no trailer row
+    EXPECT_EQ(Import(exported), hex);
+}
+
+TEST_F(TextExchange, EditedBytesGetNewChecksumsButRecordChecksumsStayAsTyped) {
+    std::string row = kVendorAbRow;
+    row.replace(row.find("0x42"), 4, "0x43");  // data byte changed, record checksum kept
+    const std::string hex = Import(row + "\n" + kFfRow + "\n");
+    ASSERT_FALSE(hex.empty());
+    const std::string first = hex.substr(hex.find(":10E00000"), 43);
+    EXPECT_EQ(first,
+              ":10E0000009400803410043000000"
+              "29FFFFFFFFFF" +
+                  Format("%02X", ChecksumOf(std::vector<uint8_t>{
+                                     0x10, 0xE0, 0x00, 0x00, 0x09, 0x40, 0x08, 0x03, 0x41, 0x00,
+                                     0x43, 0x00, 0x00, 0x00, 0x29, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+    std::array<uint8_t, 988> area;
+    area.fill(0xFF);
+    const std::vector<uint8_t> data = {0x09, 0x40, 0x08, 0x03, 0x41, 0x00,
+                                       0x43, 0x00, 0x00, 0x00, 0x29};
+    std::copy(data.begin(), data.end(), area.begin());
+    EXPECT_NE(hex.find(Format("FFFFFFFFFFFFFFFFFFFFFFFF%08X", Crc32(area))), std::string::npos);
+}
+
+TEST_F(TextExchange, MissingLinesReadAsZeros) {
+    // An odd line count: the second row of the last block is sixteen 0x00 bytes.
+    ASSERT_FALSE(Import(kVendorAbRow + "\n").empty());
+    ASSERT_EQ(page.hexLines.size(), 4u);
+    EXPECT_EQ(page.hexLines[1],
+              ":10E0100000000000000000000000000000000000"
+              "00");
+    // A long header announcing 28 bytes takes the next two lines as its block, even when the
+    // file ends first.
+    ASSERT_FALSE(Import("03 41 1C 00 A0\n\n"
+                        "1C03\n\n"
+                        "0940080341004200000029\n")
+                     .empty());
+    ASSERT_EQ(page.hexLines.size(), 8u);
+    EXPECT_EQ(page.hexLines[2].substr(0, 13), ":10E020001C03");
+    EXPECT_EQ(page.hexLines[4].substr(0, 13), ":10E040000940");
+}
+
+struct RefusedCase {
+    const char* what;
+    std::string text;
+    std::string logTail;
+};
+
+class ImportRefusal : public TextExchange, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ImportRefusal, NothingIsWritten) {
+    EXPECT_EQ(Import(GetParam().text), "") << GetParam().what;
+    EXPECT_TRUE(page.hexLines.empty()) << GetParam().what;
+    const std::string logged = Log();
+    ASSERT_GE(logged.size(), GetParam().logTail.size()) << GetParam().what;
+    EXPECT_EQ(logged.substr(logged.size() - GetParam().logTail.size()), GetParam().logTail)
+        << GetParam().what;
+}
+
+std::string Lines(size_t n, const std::string& line) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text += line + "\r\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextExchange, ImportRefusal,
+    ::testing::Values(
+        RefusedCase{"empty file", "", "No data in file!\r\n"},
+        RefusedCase{"uppercase 0X", "0X09 0X40\n0xFF\n", "0X090X40\r\nInput format abnormal!\r\n"},
+        RefusedCase{"empty first line", "\n" + kVendorAbRow + "\n",
+                    "\r\nInput format abnormal!\r\n"},
+        RefusedCase{"length 0x1E", "1E FD 01\n00\n", "1EFD01\r\nInput format abnormal!\r\n"},
+        RefusedCase{"garbage", "hello world\n", "helloworld\r\nInput format abnormal!\r\n"},
+        RefusedCase{"garbage after a record", kVendorAbRow + "\n" + kFfRow + "\nzz\n",
+                    "zz\r\nInput format abnormal!\r\n"},
+        RefusedCase{"127 lines", Lines(127, kVendorAbRow),
+                    "Text file has 127 lines, more than 126, import refused!\r\n"},
+        RefusedCase{"long header over 256 bytes", "03 41 01 01 BA\n\n",
+                    "03410101BA\r\nLong string block of 257 bytes is larger than 256 bytes, "
+                    "import refused!\r\n"},
+        RefusedCase{"61 records: the rest is still read",
+                    Lines(122, "0x05 0x07 0x00 0x00 0x00 0x00 0xF4") + "0x01\n",
+                    "050700000000F4\r\nCustomer size is not enough!\r\n01\r\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(TextExchange, MissingFileAndCancelledDialog) {
+    Add("0x40", "0", 0, {"AB"});
+    GeneratedHex();
+    ASSERT_FALSE(page.hexLines.empty());
+    EXPECT_FALSE(ImportText(page, {}, dir / "out.hex"));
+    EXPECT_TRUE(page.hexLines.empty());  // reset before the dialog
+    EXPECT_EQ(Log(), "");
+    EXPECT_FALSE(ImportText(page, dir / "missing.txt", dir / "out.hex"));
+    EXPECT_EQ(Log(), "No data in file!\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
+}
+
+TEST_F(TextExchange, UnwritableExportIsLogged) {
+    Add("0x40", "0", 0, {"AB"});
+    const auto out = dir / "no" / "out.txt";
+    EXPECT_FALSE(GenerateCustomerData(page, kRunText, out));
+    EXPECT_NE(Log().find("Failed to write text file:\r\n" + out.string() + "\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace ktp::test
