@@ -87,7 +87,7 @@ void ProgramImage(benchmark::State& state, LinkModel link, uint32_t size) {
         image[i] = static_cast<uint8_t>(i * 7 + 3);
     FlashJob job;
     job.image = image;
-    job.start = size == kFirmwareImageSize ? 0 : kCustomerFlashStart;
+    job.start = size == kFirmwareImageSize ? 0 : kCustomerFlashAddress;
     job.length = size;
     job.slave = 0x01;
     SimulatorCounters counters;

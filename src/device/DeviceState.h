@@ -11,7 +11,7 @@ namespace ktp {
 
 inline constexpr uint32_t kFlashImageSize = 0xE000;
 inline constexpr uint32_t kNotFound = 0xC0000008u;
-inline constexpr uint32_t kCustomerFlashStart = 0x1E000;
+inline constexpr uint32_t kCustomerFlashAddress = 0x1E000;
 
 // The four parts of a Windows I/O control code as Device.ini gives them.
 struct ControlCodeParts {

@@ -50,16 +50,16 @@ uint32_t FlashUpdater::EraseInactiveBank() {
 
 void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
     std::array<uint8_t, kFlashPage> page{};
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashStart, page);
-    eeprom_.EraseSector(port, slave, kCustomerFlashStart);
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+    eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
     page.fill(0);
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashStart, page);
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
     if (!AllErased(page)) {
         log_.Append("Erase flash!\r\n");
-        eeprom_.EraseSector(port, slave, kCustomerFlashStart);
+        eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
     }
     page.fill(0);
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashStart, page);
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
 }
 
 void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
@@ -77,8 +77,8 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     uint32_t target = 0;
     if (size == kFirmwareImageSize && data.size() >= size) {
         target = EraseInactiveBank();
-    } else if (start != kCustomerFlashStart || size > data.size() ||
-               kCustomerFlashStart + size > kFlashSize) {
+    } else if (start != kCustomerFlashAddress || size > data.size() ||
+               kCustomerFlashAddress + size > kFlashSize) {
         // Beyond the image buffer or the end of the flash nothing can be programmed.
         log_.Append("Address or length abnorml for update!\r\n");
         return kUpdateRefused;
@@ -88,7 +88,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         // the chosen one unerased).
         EraseCustomerArea(port_, slave_);
         log_.Append("Customer area erase done...\r\n");
-        target = kCustomerFlashStart;
+        target = kCustomerFlashAddress;
     }
     log_.Append(Format("Port: %d, Slave : %x, Start address: %x, size = %x\r\n", port_, slave_,
                        target, size));

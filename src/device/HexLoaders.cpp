@@ -58,10 +58,10 @@ void LoadGeneratedData(DataList& page) {
     }
     const uint32_t length = page.hexLines.size() > 62 ? kTwoAreasSize : kAreaSize;
     DeviceState& device = page.device;
-    device.FlashStart = kCustomerFlashStart;
+    device.FlashStart = kCustomerFlashAddress;
     device.FlashLength = length;
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
-    page.AppendLog(Format("Start address: %x, Length: %x\r\n", kCustomerFlashStart, length));
+    page.AppendLog(Format("Start address: %x, Length: %x\r\n", kCustomerFlashAddress, length));
     page.AppendLog("Press \"Start\" to burn hex ...\r\n");
 }
 
@@ -131,7 +131,7 @@ bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::
     DeviceState& device = page.device;
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
     device.FlashLength = length;
-    device.FlashStart = customer ? kCustomerFlashStart : lowest;
+    device.FlashStart = customer ? kCustomerFlashAddress : lowest;
     page.AppendLog(Format("Start addr = %x, length = %x\r\n", device.FlashStart, length));
     page.AppendLog(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
     session.startEnabled = computed == stored;

@@ -99,13 +99,13 @@ bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8
     }
     CEEpromUpdate eeprom(session.channel, session.clock);
     std::array<uint8_t, kFlashPage> first{};
-    eeprom.ReadFlashPage(port, slave, kCustomerFlashStart, first);
+    eeprom.ReadFlashPage(port, slave, kCustomerFlashAddress, first);
     first.fill(0);
-    eeprom.ReadFlashPage(port, slave, kCustomerFlashStart, first);
+    eeprom.ReadFlashPage(port, slave, kCustomerFlashAddress, first);
     if (AllErased(first)) {
         page.AppendLog("Customer Area is empty.\r\n");
     } else {
-        LogArea(page, eeprom, port, slave, kCustomerFlashStart, dump, 0);
+        LogArea(page, eeprom, port, slave, kCustomerFlashAddress, dump, 0);
         first.fill(0);
         eeprom.ReadFlashPage(port, slave, kArea1Start, first);
         if (AllErased(first)) {
