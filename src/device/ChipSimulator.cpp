@@ -1,0 +1,313 @@
+#include "device/ChipSimulator.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/TextFile.h"
+
+namespace ktp {
+
+namespace {
+
+// Flash controller registers of slave 0x01.
+constexpr uint8_t kRegAddressHigh = 0x03;  // bit 7: flash address bit 16
+constexpr uint8_t kRegDone = 0x05;         // bit 7: the last controller command is done
+constexpr uint8_t kRegAddress15_8 = 0x0C;
+constexpr uint8_t kRegAddress7_0 = 0x0D;
+constexpr uint8_t kRegWriteBuffer = 0x0E;
+constexpr uint8_t kRegLengthHigh = 0x2E;
+constexpr uint8_t kRegLengthLow = 0x2F;
+constexpr uint8_t kRegCommand = 0x30;
+constexpr uint8_t kRegStatusValue = 0x31;
+constexpr uint8_t kRegInstruction = 0x33;
+constexpr uint8_t kRegEraseInstruction = 0x34;
+constexpr uint8_t kRegFlashStatus = 0x35;
+constexpr uint8_t kRegReadBuffer = 0x3C;
+constexpr uint8_t kRegStatusFetch = 0x5C;
+constexpr uint8_t kRegVersionHigh = 0xB4;
+constexpr uint8_t kRegVersionLow = 0xB5;
+
+constexpr uint8_t kCmdProgram = 0x01;
+constexpr uint8_t kCmdRead = 0x02;
+constexpr uint8_t kCmdWriteStatus = 0x04;
+constexpr uint8_t kCmdErase = 0x20;
+constexpr uint8_t kCmdInstruction = 0x40;
+
+// Serial-flash instructions the controller passes on.
+constexpr uint8_t kInstrWriteEnable = 0x06;
+constexpr uint8_t kInstrWriteDisable = 0x04;
+constexpr uint8_t kInstrSectorErase = 0x20;
+
+constexpr uint32_t kBufferSize = 32;
+constexpr uint32_t kSectorSize = 0x1000;
+constexpr uint32_t kFlashPageSize = 256;  // NOR program wraps inside its 256-byte page
+constexpr uint32_t kMarkerPage = 0x1F800;
+constexpr uint8_t kWritableStatusBits = 0xBC;  // block protect 2..5, status protect 7
+
+}  // namespace
+
+ChipSimulator::ChipSimulator(std::function<uint64_t()> nowUs, SimulatorOptions options)
+    : nowUs_(std::move(nowUs)), options_(options) {
+    flash_.fill(0xFF);
+    Slave& controller = slaves_[kControllerSlave];
+    controller.regs[kRegDone] = 0x80;
+    controller.regs[kRegVersionHigh] = static_cast<uint8_t>(options_.ocmVersion >> 8);
+    controller.regs[kRegVersionLow] = static_cast<uint8_t>(options_.ocmVersion & 0xFF);
+    slaves_[0].regs[0] = 0x52;  // chip identification; anything but 0xFE says the link works
+    flashStatus_ = static_cast<uint8_t>(options_.protectBits & 0x3C);
+}
+
+bool ChipSimulator::Busy() const {
+    return nowUs_() < busyUntilUs_;
+}
+
+uint32_t ChipSimulator::Address() const {
+    const auto& regs = slaves_[kControllerSlave].regs;
+    return ((regs[kRegAddressHigh] & 0x80) ? 0x10000u : 0u) | uint32_t{regs[kRegAddress15_8]} << 8 |
+           regs[kRegAddress7_0];
+}
+
+uint32_t ChipSimulator::TransferLength() const {
+    const auto& regs = slaves_[kControllerSlave].regs;
+    const uint32_t length = (uint32_t{regs[kRegLengthHigh]} << 8 | regs[kRegLengthLow]) + 1;
+    return std::min(length, kBufferSize);  // the controller's buffers hold 32 bytes
+}
+
+void ChipSimulator::RunCommands(uint8_t command) {
+    auto& regs = slaves_[kControllerSlave].regs;
+    const bool busy = Busy();
+    const uint64_t now = nowUs_();
+    if (command & kCmdInstruction) {
+        if (busy) {
+            ++counters_.ignoredCommands;
+        } else if (regs[kRegInstruction] == kInstrWriteEnable) {
+            writeEnabled_ = true;
+        } else if (regs[kRegInstruction] == kInstrWriteDisable) {
+            writeEnabled_ = false;
+        }
+    }
+    if (command & kCmdWriteStatus) {
+        if (busy || !writeEnabled_) {
+            ++counters_.ignoredCommands;
+        } else {
+            flashStatus_ = regs[kRegStatusValue] & kWritableStatusBits;
+            writeEnabled_ = false;
+            busyUntilUs_ = now + options_.statusWriteUs;
+            ++counters_.statusWrites;
+        }
+    }
+    const bool protectedFlash = (flashStatus_ & 0x3C) != 0;
+    if (command & kCmdErase) {
+        if (busy || !writeEnabled_ || protectedFlash ||
+            regs[kRegEraseInstruction] != kInstrSectorErase) {
+            ++counters_.ignoredCommands;
+        } else {
+            const uint32_t sector = Address() & ~(kSectorSize - 1);
+            std::fill_n(flash_.begin() + sector, kSectorSize, uint8_t{0xFF});
+            busyUntilUs_ = now + options_.sectorEraseUs;
+            ++counters_.sectorErases;
+            dirty_ = true;
+        }
+        writeEnabled_ = false;
+    }
+    if (command & kCmdProgram) {
+        if (busy || !writeEnabled_ || protectedFlash) {
+            ++counters_.ignoredCommands;
+        } else {
+            const uint32_t address = Address();
+            const uint32_t pageBase = address & ~(kFlashPageSize - 1);
+            const uint32_t length = TransferLength();
+            for (uint32_t i = 0; i < length; ++i) {
+                const uint32_t at = pageBase | ((address + i) & (kFlashPageSize - 1));
+                unsigned programmed = flash_[at] & regs[kRegWriteBuffer + i];
+                if (at == options_.stuckAddress)
+                    programmed |= static_cast<unsigned>(flash_[at] & options_.stuckBits);
+                flash_[at] = static_cast<uint8_t>(programmed);
+            }
+            busyUntilUs_ = now + options_.pageProgramUs;
+            ++counters_.pagePrograms;
+            dirty_ = true;
+        }
+        writeEnabled_ = false;
+    }
+    if (command & kCmdRead) {
+        // A busy flash does not answer a read: the buffer keeps what it held.
+        if (busy) {
+            ++counters_.ignoredCommands;
+        } else {
+            const uint32_t address = Address();
+            const uint32_t length = TransferLength();
+            for (uint32_t i = 0; i < length; ++i) {
+                regs[kRegReadBuffer + i] = flash_[(address + i) % kChipFlashSize];
+            }
+        }
+    }
+}
+
+void ChipSimulator::AfterWrite(uint8_t reg, uint8_t value) {
+    auto& regs = slaves_[kControllerSlave].regs;
+    if (reg == kRegCommand) {
+        RunCommands(value);
+        regs[kRegCommand] = 0;  // command bits clear themselves once carried out
+        regs[kRegDone] = 0x80;
+    } else if (reg == kRegStatusFetch && (value & 0x80)) {
+        regs[kRegFlashStatus] =
+            static_cast<uint8_t>(flashStatus_ | (writeEnabled_ ? 0x02 : 0) | (Busy() ? 0x01 : 0));
+        regs[kRegStatusFetch] = static_cast<uint8_t>(value & 0x7F);
+        regs[kRegDone] = 0x80;
+    } else if (reg == kRegDone) {
+        regs[kRegDone] = 0x80;  // read-only: the controller is idle between commands
+    }
+}
+
+bool ChipSimulator::Handle(uint32_t controlCode, std::span<const uint8_t> input,
+                           std::span<uint8_t> output) {
+    std::lock_guard lock(mutex_);
+    ++counters_.requests;
+    if (controlCode == kTestLineCode) {
+        if (input.size() != 2) {
+            ++counters_.failedRequests;
+            return false;
+        }
+        ++counters_.testLineRequests;
+        return true;
+    }
+    const auto request = DecodeRegisterRequest(input);
+    const bool isRead = controlCode == kBackendReadCode;
+    const bool isWrite = controlCode == kBackendWriteCode;
+    // An unknown code, an unknown slave or a transfer past the last register is refused, as
+    // the driver would refuse it.
+    if (!request || (!isRead && !isWrite) || request->slave >= slaves_.size() ||
+        request->reg + request->count > 256 ||
+        (isRead && output.size() < kRequestHeader + request->count)) {
+        ++counters_.failedRequests;
+        return false;
+    }
+    Slave& slave = slaves_[request->slave];
+    counters_.bytesMoved += request->count;
+    if (isRead) {
+        ++counters_.readRequests;
+        std::copy_n(slave.regs.begin() + request->reg, request->count,
+                    output.begin() + kRequestHeader);
+        return true;
+    }
+    ++counters_.writeRequests;
+    for (uint16_t i = 0; i < request->count; ++i) {
+        const uint8_t reg = static_cast<uint8_t>(request->reg + i);
+        slave.regs[reg] = request->data[i];
+        if (request->slave == kControllerSlave)
+            AfterWrite(reg, request->data[i]);
+    }
+    return true;
+}
+
+std::array<uint8_t, kChipFlashSize> ChipSimulator::Flash() const {
+    std::lock_guard lock(mutex_);
+    return flash_;
+}
+
+void ChipSimulator::SetFlash(std::span<const uint8_t> bytes, uint32_t address) {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < bytes.size() && address + i < kChipFlashSize; ++i) {
+        flash_[address + i] = bytes[i];
+    }
+    dirty_ = true;
+}
+
+uint8_t ChipSimulator::Register(uint8_t slave, uint8_t reg) const {
+    std::lock_guard lock(mutex_);
+    return slave < slaves_.size() ? slaves_[slave].regs[reg] : 0;
+}
+
+void ChipSimulator::SetRegister(uint8_t slave, uint8_t reg, uint8_t value) {
+    std::lock_guard lock(mutex_);
+    if (slave < slaves_.size())
+        slaves_[slave].regs[reg] = value;
+}
+
+SimulatorCounters ChipSimulator::Counters() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+bool ChipSimulator::BankBCurrent() const {
+    std::lock_guard lock(mutex_);
+    return flash_[kMarkerPage] != 0xFF;
+}
+
+bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path) {
+    std::unique_lock lock(mutex_);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        flash_.fill(0xFF);
+        flashFile_ = path;
+        dirty_ = true;
+        lock.unlock();
+        return SaveFlashFile();
+    }
+    const auto bytes = ReadFileBytes(path, kChipFlashSize);
+    if (!bytes || bytes->size() != kChipFlashSize)
+        return false;
+    std::memcpy(flash_.data(), bytes->data(), kChipFlashSize);
+    flashFile_ = path;
+    dirty_ = false;
+    return true;
+}
+
+bool ChipSimulator::SaveFlashFile() {
+    std::lock_guard lock(mutex_);
+    if (!flashFile_ || !dirty_)
+        return true;
+    const std::string_view bytes(reinterpret_cast<const char*>(flash_.data()), flash_.size());
+    if (!WriteFileAtomically(*flashFile_, bytes))
+        return false;
+    dirty_ = false;
+    return true;
+}
+
+namespace {
+
+class SimulatorDevice : public DriverDevice {
+  public:
+    explicit SimulatorDevice(std::shared_ptr<ChipSimulator> chip) : chip_(std::move(chip)) {}
+    ~SimulatorDevice() override { chip_->SaveFlashFile(); }
+    bool Request(uint32_t controlCode, std::span<const uint8_t> input,
+                 std::span<uint8_t> output) override {
+        return chip_->Handle(controlCode, input, output);
+    }
+
+  private:
+    std::shared_ptr<ChipSimulator> chip_;
+};
+
+constexpr std::string_view kSimulatorPath = "ktp-sim";
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SimulatorBackend::ListInterfaces(const Guid&) {
+    return std::vector<std::string>{std::string(kSimulatorPath)};
+}
+
+std::unique_ptr<DriverDevice> SimulatorBackend::Open(const std::string& path) {
+    if (broken || path != kSimulatorPath)
+        return nullptr;
+    return std::make_unique<SimulatorDevice>(chip_);
+}
+
+std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& context) {
+    auto chip = std::make_shared<ChipSimulator>(context.nowUs);
+    auto backend = std::make_unique<SimulatorBackend>(chip);
+    if (const auto file = IniValue(context.iniLines, kSimFlashFileKey)) {
+        const size_t first = file->find_first_not_of(" \t");
+        const size_t last = file->find_last_not_of(" \t");
+        const std::string name =
+            first == std::string::npos ? std::string() : file->substr(first, last - first + 1);
+        // A flash file that cannot be used keeps the interface from opening: "No driver found".
+        if (name.empty() || !chip->AttachFlashFile(InWorkDir(context.workDir, name))) {
+            backend->broken = true;
+        }
+    }
+    return backend;
+}
+
+}  // namespace ktp

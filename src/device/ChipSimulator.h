@@ -1,0 +1,114 @@
+// The chip simulator: a KTP chip as the programming driver would reach it, in process. It
+// decodes the same 260-byte register requests a real driver receives and answers them from
+// four slaves of 256 registers; slave 0x01 carries the flash controller in front of 128 KB of
+// NOR flash and the OCM version registers. The flash behaves as NOR does: programming only
+// clears bits, a 4 KB sector erase sets 0xFF, program, erase and status writes need the write
+// enable latch, and a busy flash ignores every command until its busy time has passed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "device/DriverBackend.h"
+
+namespace ktp {
+
+inline constexpr uint32_t kChipFlashSize = 0x20000;
+
+struct SimulatorOptions {
+    uint32_t pageProgramUs = 500;
+    uint32_t sectorEraseUs = 30000;
+    uint32_t statusWriteUs = 0;
+    uint16_t ocmVersion = 0x0123;
+    // Block-protect bits of the flash status register at power-on (bits 2..5).
+    uint8_t protectBits = 0;
+    // A worn cell: these bits of the byte at `stuckAddress` stay 1 whatever is programmed.
+    uint32_t stuckAddress = 0;
+    uint8_t stuckBits = 0;
+};
+
+struct SimulatorCounters {
+    uint64_t requests = 0;
+    uint64_t readRequests = 0;
+    uint64_t writeRequests = 0;
+    uint64_t bytesMoved = 0;  // register bytes carried by requests, both ways
+    uint64_t pagePrograms = 0;
+    uint64_t sectorErases = 0;
+    uint64_t statusWrites = 0;
+    uint64_t ignoredCommands = 0;  // flash busy, no write enable, or protected
+    uint64_t testLineRequests = 0;
+    uint64_t failedRequests = 0;  // malformed, unknown control code or slave
+};
+
+class ChipSimulator {
+  public:
+    static constexpr uint8_t kControllerSlave = 0x01;
+
+    // `nowUs` gives the time in microseconds that busy times are measured against.
+    explicit ChipSimulator(std::function<uint64_t()> nowUs, SimulatorOptions options = {});
+
+    // What a driver does with one request.
+    bool Handle(uint32_t controlCode, std::span<const uint8_t> input, std::span<uint8_t> output);
+
+    std::array<uint8_t, kChipFlashSize> Flash() const;
+    void SetFlash(std::span<const uint8_t> bytes, uint32_t address);
+    uint8_t Register(uint8_t slave, uint8_t reg) const;
+    void SetRegister(uint8_t slave, uint8_t reg, uint8_t value);
+    SimulatorCounters Counters() const;
+    // The first byte of the marker page is not 0xFF while bank B is current.
+    bool BankBCurrent() const;
+
+    // The flash kept in a file: loaded when it exists (it must hold exactly 128 KB), created
+    // erased when it does not. False when it cannot be read or written.
+    bool AttachFlashFile(const std::filesystem::path& path);
+    bool SaveFlashFile();
+
+  private:
+    struct Slave {
+        std::array<uint8_t, 256> regs{};
+    };
+    bool Busy() const;
+    void AfterWrite(uint8_t reg, uint8_t value);
+    void RunCommands(uint8_t command);
+    uint32_t Address() const;
+    uint32_t TransferLength() const;
+
+    mutable std::mutex mutex_;
+    std::function<uint64_t()> nowUs_;
+    SimulatorOptions options_;
+    std::array<Slave, 4> slaves_;
+    std::array<uint8_t, kChipFlashSize> flash_;
+    bool writeEnabled_ = false;
+    uint8_t flashStatus_ = 0;
+    uint64_t busyUntilUs_ = 0;
+    SimulatorCounters counters_;
+    std::optional<std::filesystem::path> flashFile_;
+    bool dirty_ = false;
+};
+
+// The simulator as a driver backend: one interface, "ktp-sim", whose requests go to `chip`.
+// The flash file (when attached) is written back when the interface is closed.
+class SimulatorBackend : public DriverBackend {
+  public:
+    explicit SimulatorBackend(std::shared_ptr<ChipSimulator> chip) : chip_(std::move(chip)) {}
+    std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override;
+    std::unique_ptr<DriverDevice> Open(const std::string& path) override;
+    const std::shared_ptr<ChipSimulator>& chip() const { return chip_; }
+    bool broken = false;  // the flash file could not be used: nothing opens
+
+  private:
+    std::shared_ptr<ChipSimulator> chip_;
+};
+
+// Device.ini key naming the simulator's flash file (relative to the working folder).
+inline constexpr std::string_view kSimFlashFileKey = "SimFlashFile: ";
+
+std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& context);
+
+}  // namespace ktp

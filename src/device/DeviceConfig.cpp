@@ -1,0 +1,87 @@
+#include "device/DeviceConfig.h"
+
+#include <string_view>
+
+#include "base/Text.h"
+#include "base/TextFile.h"
+
+namespace ktp {
+
+namespace {
+
+// Device.ini is a handful of lines; anything this large is not one.
+constexpr size_t kMaxDeviceIniBytes = 1u << 20;
+
+void ReadKey(std::string_view line, std::string_view key, uint32_t& field) {
+    if (Contains(line, key))
+        field = ReadHex(RemoveAll(line, key));
+}
+
+void ReadSettings(const std::vector<std::string>& lines, DeviceState& device) {
+    static constexpr std::string_view kSlaveKeys[4] = {
+        "Slave_ID0: ", "Slave_ID1: ", "Slave_ID2: ", "Slave_ID3: "};
+    for (const std::string& line : lines) {
+        if (Contains(line, "Device_GUID: ")) {
+            device.deviceGuid = RemoveAll(RemoveAll(RemoveAll(line, "Device_GUID: "), "\r"), "\n");
+        }
+        for (size_t i = 0; i < 4; ++i)
+            ReadKey(line, kSlaveKeys[i], device.slaveId[i]);
+        ReadKey(line, "DeviceType_w: ", device.writeParts.DeviceType);
+        ReadKey(line, "Function_w: ", device.writeParts.Function);
+        ReadKey(line, "Method_w: ", device.writeParts.Method);
+        ReadKey(line, "Access_w: ", device.writeParts.Access);
+        ReadKey(line, "DeviceType_r: ", device.readParts.DeviceType);
+        ReadKey(line, "Function_r: ", device.readParts.Function);
+        ReadKey(line, "Method_r: ", device.readParts.Method);
+        ReadKey(line, "Access_r: ", device.readParts.Access);
+    }
+}
+
+}  // namespace
+
+void LoadDeviceConfig(DataList& page, DeviceSession& session) {
+    DeviceState& device = page.device;
+    device.FindResult = kNotFound;
+    device.DriverPresent = false;
+    const auto path = page.Path("Device.ini");
+    std::error_code ec;
+    // A Device.ini that cannot be read (or is far too large to be one) counts as missing.
+    const auto lines =
+        std::filesystem::exists(path, ec) ? ReadLines(path, kMaxDeviceIniBytes) : std::nullopt;
+    if (!lines) {
+        page.AppendLog("No Device.ini file for GUID!\r\n");
+        return;
+    }
+    device.iniLines.clear();
+    for (const std::string& line : *lines)
+        device.iniLines.push_back(RemoveAll(line, "\r"));
+    ReadSettings(device.iniLines, device);
+    session.channel.WriteCode = ComposeControlCode(device.writeParts);
+    session.channel.ReadCode = ComposeControlCode(device.readParts);
+
+    const auto guid = ParseGuid(device.deviceGuid);
+    if (!guid) {
+        page.AppendLog("Pls. set correct GUID!\r\n");
+        return;
+    }
+    session.backend = session.makeBackend(*guid, {page.workDir, device.iniLines, session.nowUs});
+    const std::string unsupported = session.backend ? session.backend->Unsupported() : "";
+    if (!unsupported.empty())
+        page.AppendLog(unsupported);
+    device.FindResult =
+        session.backend ? session.channel.FindDevice(*session.backend, *guid) : kNotFound;
+    if (device.FindResult == kNotFound) {
+        page.AppendLog("No driver found, only for generate hex file ...\r\n");
+        device.DriverPresent = false;
+    } else {
+        page.AppendLog("Driver found! Work for generate hex file and programming flash ...\r\n");
+        device.DriverPresent = true;
+    }
+}
+
+void CloseDeviceConfig(DataList& page, DeviceSession& session) {
+    if (page.device.FindResult != kNotFound)
+        session.channel.CloseDevice();
+}
+
+}  // namespace ktp

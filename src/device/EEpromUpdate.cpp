@@ -1,0 +1,229 @@
+#include "device/EEpromUpdate.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ktp {
+
+namespace {
+
+constexpr uint8_t kRegAddressHigh = 0x03;
+constexpr uint8_t kRegDone = 0x05;
+constexpr uint8_t kRegAddress15_8 = 0x0C;
+constexpr uint8_t kRegAddress7_0 = 0x0D;
+constexpr uint8_t kRegWriteBuffer = 0x0E;
+constexpr uint8_t kRegLengthHigh = 0x2E;
+constexpr uint8_t kRegLengthLow = 0x2F;
+constexpr uint8_t kRegCommand = 0x30;
+constexpr uint8_t kRegStatusValue = 0x31;
+constexpr uint8_t kRegInstruction = 0x33;
+constexpr uint8_t kRegEraseInstruction = 0x34;
+constexpr uint8_t kRegFlashStatus = 0x35;
+constexpr uint8_t kRegReadBuffer = 0x3C;
+constexpr uint8_t kRegStatusFetch = 0x5C;
+constexpr uint8_t kRegOcm = 0x6E;
+constexpr uint8_t kRegFlashAccess = 0x88;
+
+constexpr uint8_t kCommandBits = 0x67;  // bits 0, 1, 2, 5 and 6 of 0x30
+
+constexpr uint8_t kInstrWriteEnable = 0x06;
+constexpr uint8_t kInstrSectorErase = 0x20;
+
+}  // namespace
+
+uint8_t CEEpromUpdate::ReadReg(uint8_t port, uint8_t slave, uint8_t reg) {
+    return channel_.ReadByte(port, slave, reg);
+}
+
+bool CEEpromUpdate::ReadForChange(uint8_t port, uint8_t slave, uint8_t reg, uint8_t& value) {
+    // A read-modify-write must not write back what a failed read delivered (0xFE would set
+    // nearly every bit, in 0x30 every command at once): the read is tried again, and when it
+    // keeps failing the register is left alone.
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        uint8_t byte = 0;
+        if (channel_.ReadBlock(port, slave, reg, std::span<uint8_t>(&byte, 1)) ==
+            CRegisterOperation::kReadDone) {
+            // The command bits of 0x30 clear themselves when carried out; one read as set (a
+            // corrupted transfer) must not issue that command again with the new one.
+            value = reg == kRegCommand ? static_cast<uint8_t>(byte & ~kCommandBits) : byte;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CEEpromUpdate::SetBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+    uint8_t value = 0;
+    if (ReadForChange(port, slave, reg, value)) {
+        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value | bits));
+    }
+}
+
+void CEEpromUpdate::ClearBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+    uint8_t value = 0;
+    if (ReadForChange(port, slave, reg, value)) {
+        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value & ~bits));
+    }
+}
+
+bool CEEpromUpdate::WaitDoneCounting(uint8_t port, uint8_t slave, int& count) {
+    // Read, then sleep 1 ms when not done: at most 51 reads and 51 sleeps.
+    for (int sleeps = 0; sleeps < kMaxWaitSleeps; ++sleeps) {
+        if (ReadReg(port, slave, kRegDone) & 0x80)
+            return true;
+        clock_.SleepMs(1);
+        ++count;
+    }
+    return false;
+}
+
+bool CEEpromUpdate::WaitDone(uint8_t port, uint8_t slave) {
+    int count = 0;
+    return WaitDoneCounting(port, slave, count);
+}
+
+void CEEpromUpdate::WaitFlashReady(uint8_t port, uint8_t slave, int count) {
+    do {
+        SetBits(port, slave, kRegStatusFetch, 0x80);
+        // The fetch of the status register is a controller command like any other; a
+        // controller that never reports it done gets the bound of a completion wait instead
+        // of holding the thread for good, and the wait ends: the page read-back reports it.
+        if (!WaitDone(port, slave))
+            return;
+        if (!(ReadReg(port, slave, kRegFlashStatus) & 0x01))
+            return;
+        clock_.SleepMs(1);
+        ++count;
+    } while (count <= kMaxStatusCount);
+}
+
+void CEEpromUpdate::WriteEnable(uint8_t port, uint8_t slave) {
+    channel_.WriteByte(port, slave, kRegInstruction, kInstrWriteEnable);
+    SetBits(port, slave, kRegCommand, 0x40);
+    WaitDone(port, slave);
+}
+
+void CEEpromUpdate::SetAddressBit16(uint8_t port, uint8_t slave, uint32_t address) {
+    if (address & 0x10000) {
+        SetBits(port, slave, kRegAddressHigh, 0x80);
+    } else {
+        ClearBits(port, slave, kRegAddressHigh, 0x80);
+    }
+}
+
+bool CEEpromUpdate::AddressHolds(uint8_t port, uint8_t slave, uint32_t address, bool withLow) {
+    const uint8_t high = ReadReg(port, slave, kRegAddressHigh);
+    std::array<uint8_t, 2> middle{};
+    const std::span<uint8_t> wanted(middle.data(), withLow ? 2 : 1);
+    if (channel_.ReadBlock(port, slave, kRegAddress15_8, wanted) != CRegisterOperation::kReadDone) {
+        return false;
+    }
+    return ((high & 0x80) != 0) == ((address & 0x10000) != 0) &&
+           middle[0] == static_cast<uint8_t>(address >> 8) &&
+           (!withLow || middle[1] == static_cast<uint8_t>(address));
+}
+
+bool CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address) {
+    // The address registers are read back before any command uses them: a lost write would
+    // otherwise program or read another page, and the read-back verification, going through
+    // the same registers, would find that page "verified".
+    for (int attempt = 0; attempt < kAddressAttempts; ++attempt) {
+        SetAddressBit16(port, slave, address);
+        channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+        channel_.WriteByte(port, slave, kRegAddress7_0, static_cast<uint8_t>(address));
+        if (AddressHolds(port, slave, address, true))
+            return true;
+    }
+    return false;
+}
+
+void CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
+                                  std::span<uint8_t, 32> out) {
+    if (!SetFlashAddress(port, slave, address))
+        return;  // the preset stays
+    channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
+    channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
+    SetBits(port, slave, kRegCommand, 0x02);
+    WaitDone(port, slave);
+    // A failed read delivers nothing: the caller's preset stays.
+    std::array<uint8_t, kFlashPage> page{};
+    if (channel_.ReadBlock(port, slave, kRegReadBuffer, page) == CRegisterOperation::kReadDone) {
+        std::copy(page.begin(), page.end(), out.begin());
+    }
+}
+
+void CEEpromUpdate::ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address) {
+    WriteEnable(port, slave);
+    if (!SetFlashAddress(port, slave, address))
+        return;  // never program an unknown page
+    channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
+    channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
+    SetBits(port, slave, kRegCommand, 0x01);
+    WaitDone(port, slave);
+    WaitFlashReady(port, slave, 0);
+}
+
+void CEEpromUpdate::WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,
+                                   std::span<const uint8_t, 32> data) {
+    channel_.WriteBlock(port, slave, kRegWriteBuffer, data);
+    ProgramFlashPage(port, slave, address);
+}
+
+void CEEpromUpdate::PrepareFlash(uint8_t port, uint8_t slave) {
+    SetBits(port, slave, kRegOcm, 0x40);
+    SetBits(port, slave, kRegFlashAccess, 0x80);
+    WriteEnable(port, slave);
+    const uint8_t status = ReadReg(port, slave, kRegStatusValue);
+    channel_.WriteByte(port, slave, kRegStatusValue, static_cast<uint8_t>(status & 0x43));
+    SetBits(port, slave, kRegCommand, 0x04);
+    WaitDone(port, slave);
+}
+
+void CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
+    PrepareFlash(port, slave);
+    clock_.SleepMs(12);
+    WriteEnable(port, slave);
+    clock_.SleepMs(12);
+    SetAddressBit16(port, slave, address);
+    WriteEnable(port, slave);
+    channel_.WriteByte(port, slave, kRegEraseInstruction, kInstrSectorErase);
+    channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+    // As for pages: a sector erase goes only where it was meant to (0x0D plays no part).
+    bool addressHolds = AddressHolds(port, slave, address, false);
+    for (int attempt = 1; attempt < kAddressAttempts && !addressHolds; ++attempt) {
+        SetAddressBit16(port, slave, address);
+        channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
+        addressHolds = AddressHolds(port, slave, address, false);
+    }
+    if (!addressHolds)
+        return;
+    SetBits(port, slave, kRegCommand, 0x20);
+    int count = 0;
+    WaitDoneCounting(port, slave, count);
+    WaitFlashReady(port, slave, count);
+}
+
+bool CEEpromUpdate::ReadBankMarker(uint8_t port, uint8_t slave) {
+    PrepareFlash(port, slave);
+    std::array<uint8_t, kFlashPage> page{};
+    page[0] = 0xFF;
+    ReadFlashPage(port, slave, kBankMarkerPage, page);
+    return page[0] != 0xFF;
+}
+
+void CEEpromUpdate::SetBankMarker(uint8_t port, uint8_t slave, int bank) {
+    EraseSector(port, slave, kBankMarkerSector);
+    std::array<uint8_t, kFlashPage> erased;
+    erased.fill(0xFF);
+    channel_.WriteBlock(port, slave, kRegWriteBuffer, erased);
+    if (bank == 1)
+        channel_.WriteByte(port, slave, kRegWriteBuffer, 0x00);
+    clock_.SleepMs(4);
+    ProgramFlashPage(port, slave, kBankMarkerPage);
+}
+
+void CEEpromUpdate::PowerUpOcm(uint8_t port, uint8_t slave) {
+    SetBits(port, slave, kRegOcm, 0x40);
+}
+
+}  // namespace ktp

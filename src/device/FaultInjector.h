@@ -1,0 +1,66 @@
+// A driver backend that wraps any other and injects faults, seeded so that a failing pattern
+// can be replayed: requests that fail, writes that report success and do nothing, bit flips in
+// read data, and a busy bit that never clears. It counts what it injected.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "device/DriverBackend.h"
+
+namespace ktp {
+
+struct FaultPlan {
+    // Probabilities per request, 0 .. 1.
+    double failRequest = 0;
+    double dropWrite = 0;  // a write request that answers success and is not carried out
+    double flipReadBit = 0;
+    // Register 0x35 of the controller always reads busy (bit 0 set).
+    bool flashBusyForever = false;
+    // Register 0x05 of the controller never reads done (bit 7 clear).
+    bool controllerNeverDone = false;
+    // Only requests to this slave are affected (the flash controller by default).
+    uint8_t slave = 0x01;
+};
+
+struct FaultCounters {
+    uint64_t requests = 0;
+    uint64_t failed = 0;
+    uint64_t dropped = 0;
+    uint64_t flipped = 0;
+    uint64_t busyForced = 0;
+    uint64_t Injected() const { return failed + dropped + flipped + busyForced; }
+};
+
+class FaultInjector {
+  public:
+    FaultInjector(FaultPlan plan, uint64_t seed) : plan_(plan), random_(seed) {}
+    // Carries `request` out through `next` with the faults of the plan.
+    bool Request(DriverDevice& next, uint32_t controlCode, std::span<const uint8_t> input,
+                 std::span<uint8_t> output);
+    const FaultCounters& Counters() const { return counters_; }
+
+  private:
+    bool Chance(double probability);
+    FaultPlan plan_;
+    std::mt19937_64 random_;
+    FaultCounters counters_;
+};
+
+class FaultInjectingBackend : public DriverBackend {
+  public:
+    FaultInjectingBackend(std::unique_ptr<DriverBackend> inner, FaultPlan plan, uint64_t seed)
+        : inner_(std::move(inner)), injector_(std::make_shared<FaultInjector>(plan, seed)) {}
+    std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override {
+        return inner_->ListInterfaces(guid);
+    }
+    std::unique_ptr<DriverDevice> Open(const std::string& path) override;
+    const FaultCounters& Counters() const { return injector_->Counters(); }
+
+  private:
+    std::unique_ptr<DriverBackend> inner_;
+    std::shared_ptr<FaultInjector> injector_;
+};
+
+}  // namespace ktp

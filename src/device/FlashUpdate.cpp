@@ -1,0 +1,212 @@
+#include "device/FlashUpdate.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "base/Text.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr uint32_t kSectorSize = 0x1000;
+constexpr uint32_t kFlashSize = 0x20000;
+constexpr int kMaxRewrites = 2;
+
+bool AllErased(std::span<const uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace
+
+uint32_t FlashUpdater::EraseInactiveBank() {
+    eeprom_.ReadBankMarker(port_, slave_);
+    clock_.SleepMs(3);
+    bool bankB = eeprom_.ReadBankMarker(port_, slave_);
+    if (!rememberedBankB_) {
+        rememberedBankB_ = bankB;
+    } else {
+        bankB = *rememberedBankB_;
+    }
+    if (!bankB) {
+        log_.Append("Current bank is A\r\n");
+        // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase must reach sector 0x1D000 as
+        // well: without it the last 0xC00 bytes land on whatever an earlier bank B image
+        // left there, and NOR programming cannot turn its zeros back into ones.
+        for (uint32_t sector = 0x0F000; sector <= 0x1D000; sector += kSectorSize) {
+            eeprom_.EraseSector(port_, slave_, sector);
+        }
+        log_.Append("Bank B erase done...\r\n");
+        return kBankBTarget;
+    }
+    log_.Append("Current bank is B\r\n");
+    for (uint32_t sector = 0x00000; sector <= 0x0D000; sector += kSectorSize) {
+        eeprom_.EraseSector(port_, slave_, sector);
+    }
+    log_.Append("Bank A erase done...\r\n");
+    return 0;
+}
+
+void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
+    std::array<uint8_t, kFlashPage> page{};
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+    eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
+    page.fill(0);
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+    if (!AllErased(page)) {
+        log_.Append("Erase flash!\r\n");
+        eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
+    }
+    page.fill(0);
+    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+}
+
+void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
+    log_.Append("Write: ");
+    for (uint8_t b : written)
+        log_.Append(Format("%.2x ", b));
+    log_.Append("\r\n");
+    log_.Append("Read : ");
+    for (uint8_t b : read)
+        log_.Append(Format("%.2x ", b));
+    log_.Append("\r\n");
+}
+
+int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
+    uint32_t target = 0;
+    if (size == kFirmwareImageSize && data.size() >= size) {
+        target = EraseInactiveBank();
+    } else if (start != kCustomerFlashAddress || size > data.size() ||
+               kCustomerFlashAddress + size > kFlashSize) {
+        // Beyond the image buffer or the end of the flash nothing can be programmed.
+        log_.Append("Address or length abnorml for update!\r\n");
+        return kUpdateRefused;
+    } else {
+        // The customer sector is erased on the chip this run programs (not on port 0 and
+        // slave 0x01 whatever was chosen: that erased another chip's customer data and left
+        // the chosen one unerased).
+        EraseCustomerArea(port_, slave_);
+        log_.Append("Customer area erase done...\r\n");
+        target = kCustomerFlashAddress;
+    }
+    log_.Append(Format("Port: %d, Slave : %x, Start address: %x, size = %x\r\n", port_, slave_,
+                       target, size));
+    log_.Append("Starting FW update ...\r\n");
+    log_.Append("0%\r\n");
+    uint64_t lastPercent = 0;
+    for (uint32_t done = 0; done < size; done += kFlashPage) {
+        const uint32_t address = target + done;
+        std::array<uint8_t, kFlashPage> page;
+        page.fill(0xFF);
+        const uint32_t count = std::min<uint32_t>(kFlashPage, size - done);
+        std::copy_n(data.begin() + done, count, page.begin());
+        if (!AllErased(page))
+            eeprom_.WriteFlashPage(port_, slave_, address, page);
+        std::array<uint8_t, kFlashPage> readBack;
+        readBack.fill(0xFF);
+        eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+        int rewrites = 0;
+        while (readBack != page) {
+            log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
+            if (rewrites == kMaxRewrites) {
+                LogFailureDump(page, readBack);
+                return kUpdateVerifyFailed;
+            }
+            eeprom_.WriteFlashPage(port_, slave_, address, page);
+            ++rewrites;
+            readBack.fill(0xFF);
+            eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+        }
+        const uint64_t percent = uint64_t{done} * 100 / size;
+        if (percent != lastPercent) {
+            log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
+            lastPercent = percent;
+        }
+    }
+    log_.Append("100%\r\n");
+    if (size == kFirmwareImageSize) {
+        log_.Append("OCM FW ...\r\n");
+        const int bank = target == 0 ? 0 : 1;
+        // The switch is read back like every page: a marker that did not take would leave the
+        // chip starting the old bank after a run that said it succeeded.
+        bool switched = false;
+        for (int attempt = 0; attempt <= kMaxRewrites && !switched; ++attempt) {
+            eeprom_.SetBankMarker(port_, slave_, bank);
+            switched = eeprom_.ReadBankMarker(port_, slave_) == (bank == 1);
+        }
+        if (!switched) {
+            log_.Append("Bank marker verify failed!\r\n");
+            return kUpdateVerifyFailed;
+        }
+        log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
+                              : "Switch ponit to bank 1 ...\r\n");
+    }
+    return kUpdateDone;
+}
+
+FlashJob MakeFlashJob(const DataList& page) {
+    const DeviceState& device = page.device;
+    FlashJob job;
+    job.image.assign(device.FlashImage.begin(), device.FlashImage.end());
+    job.start = device.FlashStart;
+    job.length = device.FlashLength;
+    job.port = static_cast<uint8_t>(device.SelectedPort);
+    job.slave = static_cast<uint8_t>(device.Slave_ID1());
+    return job;
+}
+
+bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log) {
+    CEEpromUpdate eeprom(session.channel, session.clock);
+    FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
+    const int result = updater.UpdateFlash(job.start, job.length, job.image);
+    if (result != kUpdateDone) {
+        log.Append("Program Failed, pls. try again!\r\n");
+        return false;
+    }
+    log.Append("Flash Update Succeeded!\r\n");
+    log.Append("Run Test_R ...\r\n");
+    session.channel.SetTestLine(0, 1);
+    session.clock.SleepMs(100);
+    session.channel.SetTestLine(0, 0);
+    log.Append("Update finish ...\r\n");
+    return true;
+}
+
+bool StartFlashUpdate(DataList& page, DeviceSession& session) {
+    if (!page.device.DriverPresent) {
+        page.AppendLog("No Device available!\r\n");
+        return false;
+    }
+    // Two runs would drive the same chip from two threads; the second one is refused.
+    if (session.running) {
+        page.AppendLog("Flash update is running, pls. wait until it ends!\r\n");
+        return false;
+    }
+    if (session.worker.joinable())
+        session.worker.join();
+    session.handOver.Reset();
+    session.running = true;
+    try {
+        session.worker = std::thread([&session, job = MakeFlashJob(page)] {
+            session.lastRunSucceeded = RunFlashUpdate(session, job, session.handOver);
+            session.running = false;
+            session.handOver.Finish();
+        });
+    } catch (const std::exception&) {
+        session.running = false;
+        page.AppendLog("Flash Update Fails!\r\n");
+        return false;
+    }
+    return true;
+}
+
+bool WaitFlashUpdate(DeviceSession& session, LogSink& log) {
+    if (!session.worker.joinable())
+        return false;
+    session.handOver.WaitAndPump(log);
+    session.worker.join();
+    return session.lastRunSucceeded;
+}
+
+}  // namespace ktp

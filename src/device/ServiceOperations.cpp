@@ -1,0 +1,142 @@
+#include "device/ServiceOperations.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "base/Crc32.h"
+#include "base/Text.h"
+#include "device/EEpromUpdate.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr uint8_t kRegVersionHigh = 0xB4;
+constexpr uint8_t kRegVersionLow = 0xB5;
+constexpr uint32_t kAreaSize = 992;
+constexpr uint32_t kAreaCrcSpan = 988;
+constexpr uint32_t kArea1Start = 0x1E3E0;
+
+bool AllErased(std::span<const uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+void TestPulse(DeviceSession& session) {
+    session.channel.SetTestLine(0, 1);
+    session.clock.SleepMs(100);
+    session.channel.SetTestLine(0, 0);
+}
+
+// Reads one customer area and logs its dump (when asked) and its CRC32.
+void LogArea(DataList& page, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
+             bool dump, int index) {
+    std::array<uint8_t, kAreaSize> area;
+    area.fill(0xFF);
+    for (uint32_t k = 0; k < kAreaSize / kFlashPage; ++k) {
+        std::array<uint8_t, kFlashPage> pageBuffer{};
+        eeprom.ReadFlashPage(port, slave, static_cast<uint32_t>(start + k * kFlashPage),
+                             pageBuffer);
+        std::copy(pageBuffer.begin(), pageBuffer.end(), area.begin() + k * kFlashPage);
+    }
+    if (dump) {
+        for (size_t i = 0; i < area.size(); ++i) {
+            if (i != 0 && i % 32 == 0)
+                page.AppendLog("\r\n");
+            page.AppendLog(Format("%.2x ", area[i]));
+        }
+        page.AppendLog("\r\n");
+    }
+    page.AppendLog(Format("Area %d CRC32 = %.8x\r\n", index,
+                          Crc32(std::span<const uint8_t>(area.data(), kAreaCrcSpan))));
+}
+
+}  // namespace
+
+void OcmStartup(DataList& page, DeviceSession& session) {
+    CEEpromUpdate eeprom(session.channel, session.clock);
+    bool linked = false;
+    for (int attempt = 0; attempt < 32 && !linked; ++attempt) {
+        linked = eeprom.ReadReg(0, 0x00, 0x00) != CRegisterOperation::kReadFailed;
+    }
+    if (!linked) {
+        page.AppendLog("Failed to power up OCM!\r\n");
+        return;
+    }
+    auto readVersion = [&] {
+        const uint8_t high = eeprom.ReadReg(0, 0x01, kRegVersionHigh);
+        const uint8_t low = eeprom.ReadReg(0, 0x01, kRegVersionLow);
+        return static_cast<uint16_t>(high << 8 | low);
+    };
+    for (int pairs = 0; session.ocmVersion == 0 && pairs < 101; ++pairs) {
+        session.ocmVersion = readVersion();
+    }
+    session.ocmVersion = static_cast<uint16_t>(readVersion() & 0x7FFF);
+    page.AppendLog(Format("OCM current verion = %x\r\n", session.ocmVersion));
+    eeprom.PowerUpOcm(0, 0x01);
+    page.AppendLog("Power up OCM ...\r\n");
+}
+
+uint16_t ReadOcmVersion(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave) {
+    if (!page.device.DriverPresent) {
+        page.AppendLog("No device available!\r\n");
+        return 0;
+    }
+    std::array<uint8_t, 2> bytes{};
+    const uint8_t result = session.channel.ReadBlock(port, slave, kRegVersionHigh, bytes);
+    if (result != CRegisterOperation::kReadDone) {
+        page.AppendLog(Format("Read version error, %x\r\n", result));
+        return 0;
+    }
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave,
+                     bool dump) {
+    if (!page.device.DriverPresent) {
+        page.AppendLog("No driver found, only for generate Hex file ...\r\n");
+        return false;
+    }
+    CEEpromUpdate eeprom(session.channel, session.clock);
+    std::array<uint8_t, kFlashPage> first{};
+    eeprom.ReadFlashPage(port, slave, kCustomerFlashAddress, first);
+    first.fill(0);
+    eeprom.ReadFlashPage(port, slave, kCustomerFlashAddress, first);
+    if (AllErased(first)) {
+        page.AppendLog("Customer Area is empty.\r\n");
+    } else {
+        LogArea(page, eeprom, port, slave, kCustomerFlashAddress, dump, 0);
+        first.fill(0);
+        eeprom.ReadFlashPage(port, slave, kArea1Start, first);
+        if (AllErased(first)) {
+            page.AppendLog("Area 1 is empty.\r\n");
+        } else {
+            LogArea(page, eeprom, port, slave, kArea1Start, dump, 1);
+        }
+    }
+    TestPulse(session);
+    return true;
+}
+
+void DumpRegisters(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave) {
+    CEEpromUpdate eeprom(session.channel, session.clock);
+    std::array<uint8_t, 256> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = eeprom.ReadReg(port, slave, static_cast<uint8_t>(i));
+    }
+    page.AppendLog("    ");
+    for (int column = 0; column < 16; ++column)
+        page.AppendLog(Format("%.2x ", column));
+    page.AppendLog("\r\n");
+    page.AppendLog("00: ");
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i != 0 && i % 16 == 0) {
+            page.AppendLog("\r\n");
+            page.AppendLog(Format("%.2x: ", static_cast<unsigned>(i)));
+        }
+        page.AppendLog(Format("%.2x ", values[i]));
+    }
+    page.AppendLog("\r\n");
+}
+
+}  // namespace ktp

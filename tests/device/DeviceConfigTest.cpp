@@ -1,0 +1,217 @@
+// Device.ini, the driver lookup and the driver channel's requests and results.
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+#include "device/DeviceConfig.h"
+#include "device/I2cDevBackend.h"
+
+namespace ktp::test {
+
+namespace {
+
+const std::string kSimGuidLine = "Device_GUID: " + std::string(kSimulatorGuid) + "\r\n";
+
+struct IniCase {
+    const char* name;
+    std::string ini;  // empty: no Device.ini
+    std::string log;
+    uint32_t writeCode;
+    uint32_t readCode;
+    uint32_t slave1;
+    bool driver;
+};
+
+class DeviceIni : public ::testing::TestWithParam<IniCase> {};
+
+TEST_P(DeviceIni, SettingsCodesAndOutcome) {
+    PageFixture fixture;
+    FakeClock clock;
+    DeviceSession session(clock);
+    if (!GetParam().ini.empty())
+        WriteFile(fixture.dir / "Device.ini", GetParam().ini);
+    LoadDeviceConfig(fixture.page, session);
+    EXPECT_EQ(fixture.log.Text(), GetParam().log);
+    EXPECT_EQ(session.channel.WriteCode, GetParam().writeCode);
+    EXPECT_EQ(session.channel.ReadCode, GetParam().readCode);
+    EXPECT_EQ(fixture.page.device.slaveId[1], GetParam().slave1);
+    EXPECT_EQ(fixture.page.device.DriverPresent, GetParam().driver);
+    EXPECT_EQ(fixture.page.device.FindResult != kNotFound, GetParam().driver);
+}
+
+const std::string kNoDriver = "No driver found, only for generate hex file ...\r\n";
+const std::string kFound = "Driver found! Work for generate hex file and programming flash ...\r\n";
+const std::string kOtherGuid = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, DeviceIni,
+    ::testing::Values(
+        IniCase{"Missing", "", "No Device.ini file for GUID!\r\n", 0, 0, 0, false},
+        IniCase{"SimulatorWithComposedCodes",
+                kSimGuidLine +
+                    "Slave_ID1: 0x1\r\nSlave_ID1: 2\r\nDeviceType_w: 0x22\r\nFunction_w: 0x800\r\n"
+                    "Method_w: 0\r\nAccess_w: 0\r\nDeviceType_r: 22\r\nFunction_r: 801\r\n",
+                kFound, 0x00222000, 0x00222004, 2, true},
+        IniCase{"NotHexGivesZeroAndOverflowSpills",
+                kSimGuidLine + "DeviceType_w: 0x22\r\nFunction_w: zz\r\nDeviceType_r: 0x22\r\n"
+                               "Function_r: 0x1000\r\n",
+                kFound, 0x00220000, 0x00224000, 0, true},
+        IniCase{"GuidWithTrailingBlank",
+                "Device_GUID: " + std::string(kSimulatorGuid) + " \r\nFunction_w: 0x800\r\n",
+                "Pls. set correct GUID!\r\n", 0x2000, 0, 0, false},
+        IniCase{"Garbage", std::string("\x01\xff\x00zz\r\n\r\n::::", 11),
+                "Pls. set correct GUID!\r\n", 0, 0, 0, false},
+        IniCase{"UnknownClass", "Device_GUID: " + kOtherGuid + "\nSlave_ID1: 1\n",
+                "Device class " + kOtherGuid + " is not supported on this system.\r\n" + kNoDriver,
+                0, 0, 1, false},
+        IniCase{"UnusableSimulatorFlashFile", kSimGuidLine + "SimFlashFile: ./\r\n", kNoDriver, 0,
+                0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
+    const std::vector<std::string_view> standard = {
+        "Device_GUID: ",  "Slave_ID0: ",  "Slave_ID1: ", "Slave_ID2: ", "Slave_ID3: ",
+        "DeviceType_w: ", "Function_w: ", "Method_w: ",  "Access_w: ",  "DeviceType_r: ",
+        "Function_r: ",   "Method_r: ",   "Access_r: "};
+    std::vector<std::string_view> extra = {kSimFlashFileKey};
+#ifdef __linux__
+    extra.insert(extra.end(), std::begin(kI2cBusKeys), std::end(kI2cBusKeys));
+    extra.insert(extra.end(), std::begin(kI2cAddrKeys), std::end(kI2cAddrKeys));
+#endif
+    for (std::string_view key : extra) {
+        for (std::string_view other : standard) {
+            EXPECT_FALSE(Contains(key, other)) << key;
+            EXPECT_FALSE(Contains(other, key)) << key;
+        }
+    }
+}
+
+TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
+    PageFixture fixture;
+    FakeClock clock;
+    WriteFile(fixture.dir / "Device.ini", kSimGuidLine + "SimFlashFile: chip.bin\r\n" +
+                                              "DeviceType_w: 22\r\nFunction_w: 800\r\n"
+                                              "DeviceType_r: 22\r\nFunction_r: 801\r\n");
+    // The simulator's busy times follow the fake clock that the waits sleep on.
+    const auto now = [&clock] { return clock.totalMs * 1000; };
+    {
+        DeviceSession session(clock, now);
+        LoadDeviceConfig(fixture.page, session);
+        ASSERT_TRUE(fixture.page.device.DriverPresent);
+        EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
+        CEEpromUpdate eeprom(session.channel, clock);
+        eeprom.EraseSector(0, 1, 0x1E000);
+        std::array<uint8_t, 32> page;
+        page.fill(0x5A);
+        eeprom.WriteFlashPage(0, 1, 0x1E000, page);
+        CloseDeviceConfig(fixture.page, session);
+    }
+    EXPECT_EQ(ReadFile(fixture.dir / "chip.bin").substr(0x1E000, 33),
+              std::string(32, 'Z') + "\xff");
+    DeviceSession next(clock, now);
+    LoadDeviceConfig(fixture.page, next);
+    std::array<uint8_t, 32> back{};
+    CEEpromUpdate(next.channel, clock).ReadFlashPage(0, 1, 0x1E000, back);
+    EXPECT_EQ(back[31], 0x5A);
+}
+
+// Lists the paths it is given and remembers which one was opened.
+class ListedBackend : public DriverBackend {
+  public:
+    explicit ListedBackend(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    std::optional<std::vector<std::string>> ListInterfaces(const Guid&) override { return paths_; }
+    std::unique_ptr<DriverDevice> Open(const std::string& path) override {
+        opened.push_back(path);
+        return std::make_unique<FailingDevice>();
+    }
+    struct FailingDevice : DriverDevice {
+        bool Request(uint32_t, std::span<const uint8_t>, std::span<uint8_t>) override {
+            return false;
+        }
+    };
+    std::vector<std::string> opened;
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+TEST(DriverChannel, LookupOpensTheFirstPathOnceAndRefusesLongLists) {
+    const Guid guid = *ParseGuid(kSimulatorGuid);
+    CRegisterOperation channel;
+    ListedBackend two({"first", "second"});
+    EXPECT_NE(channel.FindDevice(two, guid), kNotFound);
+    EXPECT_EQ(two.opened, std::vector<std::string>{"first"});
+    EXPECT_EQ(channel.FindDevice(two, guid), kNotFound);  // open already
+    channel.CloseDevice();
+
+    ListedBackend none({});
+    EXPECT_EQ(channel.FindDevice(none, guid), kNotFound);
+    ListedBackend tooLong({std::string(249, 'p')});  // 249 + NUL + final NUL = 251 characters
+    EXPECT_EQ(channel.FindDevice(tooLong, guid), kNotFound);
+    EXPECT_TRUE(tooLong.opened.empty());
+}
+
+TEST(DriverChannel, ResultsWithoutDeviceAndWithAFailingDriver) {
+    CRegisterOperation channel;
+    std::array<uint8_t, 2> bytes{};
+    EXPECT_EQ(channel.ReadByte(0, 1, 0), 0xFF);
+    EXPECT_EQ(channel.ReadBlock(0, 1, 0, bytes), 0xFF);
+    EXPECT_EQ(channel.WriteByte(0, 1, 0, 0), -1);
+    EXPECT_EQ(channel.SetTestLine(0, 1), -1);
+
+    ListedBackend failing({"only"});
+    ASSERT_NE(channel.FindDevice(failing, *ParseGuid(kSimulatorGuid)), kNotFound);
+    EXPECT_EQ(channel.ReadByte(0, 1, 0), 0xFE);
+    EXPECT_EQ(channel.ReadBlock(0, 1, 0, bytes), 0xFE);
+    EXPECT_EQ(channel.WriteByte(0, 1, 0, 0), -2);
+    EXPECT_EQ(channel.SetTestLine(0, 1), -2);
+}
+
+// Keeps the raw buffers of every request.
+struct RawDevice : DriverDevice {
+    bool Request(uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output) override {
+        codes.push_back(code);
+        inputs.emplace_back(input.begin(), input.end());
+        outputSizes.push_back(output.size());
+        for (size_t i = 0; i < output.size(); ++i)
+            output[i] = static_cast<uint8_t>(i);
+        return true;
+    }
+    std::vector<uint32_t> codes;
+    std::vector<std::vector<uint8_t>> inputs;
+    std::vector<size_t> outputSizes;
+};
+
+TEST(DriverChannel, RequestLayouts) {
+    auto device = std::make_unique<RawDevice>();
+    RawDevice& raw = *device;
+    OneDeviceBackend backend(std::move(device));
+    CRegisterOperation channel;
+    channel.WriteCode = 0x1234;
+    channel.ReadCode = 0x5678;
+    ASSERT_NE(channel.FindDevice(backend, *ParseGuid(kSimulatorGuid)), kNotFound);
+
+    std::vector<uint8_t> data(32);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(0xA0 + i);
+    EXPECT_EQ(channel.WriteBlock(1, 0x01, 0x0E, data), 1);
+    std::array<uint8_t, 2> read{};
+    EXPECT_EQ(channel.ReadBlock(0, 0x03, 0xB4, read), 0);
+    EXPECT_EQ(channel.SetTestLine(0, 1), 1);
+
+    EXPECT_EQ(raw.codes, (std::vector<uint32_t>{0x1234, 0x5678, 0xA0002814}));
+    EXPECT_EQ(raw.outputSizes, (std::vector<size_t>{0, 260, 0}));
+    ASSERT_EQ(raw.inputs[0].size(), 260u);
+    EXPECT_EQ(std::vector<uint8_t>(raw.inputs[0].begin(), raw.inputs[0].begin() + 5),
+              (std::vector<uint8_t>{1, 0x01, 0x0E, 32, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(raw.inputs[0].begin() + 5, raw.inputs[0].begin() + 37), data);
+    EXPECT_EQ(std::vector<uint8_t>(raw.inputs[1].begin(), raw.inputs[1].begin() + 5),
+              (std::vector<uint8_t>{0, 0x03, 0xB4, 2, 0}));
+    EXPECT_EQ(read, (std::array<uint8_t, 2>{5, 6}));  // output bytes 5 and 6
+    EXPECT_EQ(raw.inputs[2], (std::vector<uint8_t>{0, 1}));
+}
+
+}  // namespace
+
+}  // namespace ktp::test

@@ -1,0 +1,92 @@
+// A chip simulator on a fake clock behind a recording driver, a page and a device session that
+// use it: the device tests' fixture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/Clock.h"
+#include "base/Crc32.h"
+#include "base/Text.h"
+#include "device/ChipSimulator.h"
+#include "device/DeviceSession.h"
+#include "device/EEpromUpdate.h"
+#include "device/FaultInjector.h"
+#include "support/TestSupport.h"
+
+namespace ktp::test {
+
+// Every register request as a short text: "R 01 05" (read slave 0x01 register 0x05, one
+// byte), "R 01 3c 32", "W 01 30 40", "W 01 0e ff ff ..." (data bytes), "T 00 01" (test line).
+std::string DescribeRequest(uint32_t code, std::span<const uint8_t> input);
+
+// Passes requests on to `next` and records them; `answer` may replace the value of a one-byte
+// read (register, how many reads of it so far) before it is returned.
+class RecordingDevice : public DriverDevice {
+  public:
+    explicit RecordingDevice(std::unique_ptr<DriverDevice> next) : next_(std::move(next)) {}
+    bool Request(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) override;
+
+    std::vector<std::string> requests;
+    bool recording = true;
+    std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
+    std::array<int, 256> readsOf{};
+
+  private:
+    std::unique_ptr<DriverDevice> next_;
+};
+
+// Hands out one prepared device.
+class OneDeviceBackend : public DriverBackend {
+  public:
+    explicit OneDeviceBackend(std::unique_ptr<DriverDevice> device) : device_(std::move(device)) {}
+    std::optional<std::vector<std::string>> ListInterfaces(const Guid&) override {
+        return std::vector<std::string>{"rig"};
+    }
+    std::unique_ptr<DriverDevice> Open(const std::string&) override { return std::move(device_); }
+
+  private:
+    std::unique_ptr<DriverDevice> device_;
+};
+
+struct DeviceRig : ::testing::Test {
+    DeviceRig() : DeviceRig(SimulatorOptions{}) {}
+    explicit DeviceRig(SimulatorOptions options)
+        : chip(std::make_shared<ChipSimulator>(Now(), options)), session(clock, Now()) {}
+
+    std::function<uint64_t()> Now() {
+        return [this] { return clock.totalMs * 1000; };
+    }
+
+    // Opens the simulator through a recorder (and the fault injector when given), as
+    // LoadDeviceConfig would with the example Device.ini.
+    void Attach(std::optional<FaultPlan> faults = std::nullopt, uint64_t seed = 1);
+    // The recorded requests since the last call.
+    std::vector<std::string> Take();
+
+    FakeClock clock;
+    std::shared_ptr<ChipSimulator> chip;
+    TempDir dir;
+    StringLog log;
+    DataList page{log, dir.path()};
+    DeviceSession session;
+    RecordingDevice* recorder = nullptr;
+    FaultInjectingBackend* faults = nullptr;
+    CEEpromUpdate eeprom{session.channel, clock};
+};
+
+// The CRC32 trailer that closes a customer area or firmware image: `bytes` with the CRC of all
+// but its last four bytes stored there, most significant first.
+void SealWithCrc(std::vector<uint8_t>& bytes);
+// An Intel HEX file of 16-byte data records from `address` on, then the end record.
+std::string HexFileText(const std::vector<uint8_t>& bytes, uint32_t address);
+// Deterministic pseudo-random bytes.
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+
+}  // namespace ktp::test

@@ -1,0 +1,187 @@
+// The register sequences of the flash primitives, recorded at the driver and compared with the
+// expected requests.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+
+namespace ktp::test {
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+Requests Concat(std::initializer_list<Requests> parts) {
+    Requests all;
+    for (const Requests& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Read-modify-write of one register: the simulator's registers start at 0.
+Requests SetBits(const char* reg, const char* after) {
+    return {std::string("R 01 ") + reg, std::string("W 01 ") + reg + " " + after};
+}
+
+const Requests kWaitDone = {"R 01 05"};
+const Requests kWriteEnable = Concat({{"W 01 33 06"}, SetBits("30", "40"), kWaitDone});
+const Requests kStatusPass = Concat({SetBits("5c", "80"), kWaitDone, {"R 01 35"}});
+Requests Address(const char* bit16, const char* high, const char* low) {
+    return {"R 01 03",
+            std::string("W 01 03 ") + bit16,
+            std::string("W 01 0c ") + high,
+            std::string("W 01 0d ") + low,
+            "R 01 03",
+            "R 01 0c 2"};
+}
+const Requests kPrepare = Concat({SetBits("6e", "40"),
+                                  SetBits("88", "80"),
+                                  kWriteEnable,
+                                  {"R 01 31", "W 01 31 00"},
+                                  SetBits("30", "04"),
+                                  kWaitDone});
+
+struct SequenceCase {
+    const char* name;
+    std::function<void(CEEpromUpdate&)> run;
+    Requests expected;
+};
+
+class FlashSequences : public DeviceRig, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(FlashSequences, SendExactlyTheseRequests) {
+    Attach();
+    GetParam().run(eeprom);
+    EXPECT_EQ(Take(), GetParam().expected);
+}
+
+std::string Ffs(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += " ff";
+    return text;
+}
+
+const SequenceCase kSequenceCases[] = {
+    {"AddressBit16Set", [](CEEpromUpdate& e) { e.SetFlashAddress(0, 1, 0x10000); },
+     Address("80", "00", "00")},
+    {"AddressBit16Clear", [](CEEpromUpdate& e) { e.SetFlashAddress(0, 1, 0xFFFF); },
+     Address("00", "ff", "ff")},
+    {"MarkerPageAddress", [](CEEpromUpdate& e) { e.SetFlashAddress(0, 1, 0x1F800); },
+     Address("80", "f8", "00")},
+    {"WriteEnable", [](CEEpromUpdate& e) { e.WriteEnable(0, 1); }, kWriteEnable},
+    {"ReadPage",
+     [](CEEpromUpdate& e) {
+         std::array<uint8_t, 32> page{};
+         e.ReadFlashPage(0, 1, 0x1E020, page);
+     },
+     Concat({Address("80", "e0", "20"),
+             {"W 01 2e 00", "W 01 2f 1f"},
+             SetBits("30", "02"),
+             kWaitDone,
+             {"R 01 3c 32"}})},
+    // The simulated page program keeps the flash busy for 0.5 ms: one busy pass, one sleep.
+    {"WritePage",
+     [](CEEpromUpdate& e) {
+         std::array<uint8_t, 32> data;
+         data.fill(0xFF);
+         e.WriteFlashPage(0, 1, 0x0FC00, data);
+     },
+     Concat({{"W 01 0e" + Ffs(32)},
+             kWriteEnable,
+             Address("00", "fc", "00"),
+             {"W 01 2e 00", "W 01 2f 1f"},
+             SetBits("30", "01"),
+             kWaitDone,
+             kStatusPass,
+             kStatusPass})},
+    {"PrepareFlash", [](CEEpromUpdate& e) { e.PrepareFlash(0, 1); }, kPrepare},
+    {"EraseSectorAbove64K", [](CEEpromUpdate& e) { e.EraseSector(0, 1, 0x1E000); },
+     Concat({kPrepare,
+             kWriteEnable,
+             {"R 01 03", "W 01 03 80"},
+             kWriteEnable,
+             {"W 01 34 20", "W 01 0c e0", "R 01 03", "R 01 0c"},
+             SetBits("30", "20"),
+             kWaitDone,
+             // 30 ms of erase: 31 passes, 30 of them busy
+             [] {
+                 Requests passes;
+                 for (int i = 0; i < 31; ++i)
+                     passes.insert(passes.end(), kStatusPass.begin(), kStatusPass.end());
+                 return passes;
+             }()})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Primitives, FlashSequences, ::testing::ValuesIn(kSequenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceRig, BankMarkerZeroWritesOnlyTheErasedBlockAndOneAddsTheMarkerByte) {
+    Attach();
+    for (int bank : {1, 0}) {
+        eeprom.SetBankMarker(0, 1, bank);
+        const Requests sent = Take();
+        Requests buffer;
+        for (const std::string& request : sent) {
+            if (request.rfind("W 01 0e", 0) == 0)
+                buffer.push_back(request);
+        }
+        Requests expected = {"W 01 0e" + Ffs(32)};
+        if (bank == 1)
+            expected.push_back("W 01 0e 00");
+        EXPECT_EQ(buffer, expected) << "bank " << bank;
+        EXPECT_EQ(eeprom.ReadBankMarker(0, 1), bank == 1);
+        EXPECT_EQ(chip->BankBCurrent(), bank == 1);
+    }
+}
+
+TEST_F(DeviceRig, CompletionWaitGivesUpAfter51ReadsAnd51Sleeps) {
+    Attach();
+    recorder->answer = [](uint8_t reg, int) -> std::optional<uint8_t> {
+        return reg == 0x05 ? std::optional<uint8_t>(0x00) : std::nullopt;
+    };
+    EXPECT_FALSE(eeprom.WaitDone(0, 1));
+    EXPECT_EQ(recorder->readsOf[0x05], 51);
+    EXPECT_EQ(clock.sleeps, 51u);
+}
+
+TEST_F(DeviceRig, EraseAfterA50SleepCompletionWaitMakesOneStatusPass) {
+    Attach(FaultPlan{.flashBusyForever = true});
+    // Once the erase has been issued, the next 50 reads of 0x05 say "not done".
+    int notDone = 0;
+    recorder->answer = [&](uint8_t reg, int) -> std::optional<uint8_t> {
+        const auto& sent = recorder->requests;
+        if (reg != 0x05 || std::find(sent.begin(), sent.end(), "W 01 30 20") == sent.end() ||
+            notDone == 50) {
+            return std::nullopt;
+        }
+        ++notDone;
+        return 0x00;
+    };
+    eeprom.EraseSector(0, 1, 0x1E000);
+    const Requests sent = Take();
+    const auto erase = std::find(sent.begin(), sent.end(), "W 01 30 20");
+    ASSERT_NE(erase, sent.end());
+    EXPECT_EQ(std::count(erase, sent.end(), "R 01 35"), 1);
+    // 12 ms twice before the erase, 50 sleeps of the completion wait, one after the pass.
+    EXPECT_EQ(clock.sleeps, 2u + 50u + 1u);
+    EXPECT_EQ(clock.totalMs, 24u + 50u + 1u);
+}
+
+// A controller that never reports the status fetch done no longer holds the thread for good:
+// the page program returns after bounded reads.
+TEST_F(DeviceRig, StatusWaitIsBoundedWhenTheControllerNeverFinishes) {
+    Attach(FaultPlan{.controllerNeverDone = true});
+    std::array<uint8_t, 32> data{};
+    eeprom.WriteFlashPage(0, 1, 0x1E000, data);
+    // WriteEnable, program and the one status pass: three completion waits of 51 reads.
+    EXPECT_EQ(recorder->readsOf[0x05], 3 * 51);
+    EXPECT_EQ(recorder->readsOf[0x35], 0);
+}
+
+}  // namespace
+
+}  // namespace ktp::test

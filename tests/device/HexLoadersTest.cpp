@@ -1,0 +1,161 @@
+// Loading the generated lines and hex files: spans, shapes, CRC checks and their messages.
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+#include "device/HexLoaders.h"
+#include "device/ProgrammingDialog.h"
+
+namespace ktp::test {
+
+namespace {
+
+struct HexFiles : DeviceRig {
+    // Writes `text` as `name` in the working folder and loads it.
+    bool Load(const std::string& text, const std::string& name = "image.hex") {
+        WriteFile(dir / name, text);
+        return LoadHexFile(page, session, name);
+    }
+    std::vector<uint8_t> Image(size_t size) const {
+        return std::vector<uint8_t>(page.device.FlashImage.begin(),
+                                    page.device.FlashImage.begin() + static_cast<long>(size));
+    }
+};
+
+std::vector<uint8_t> Sealed(size_t size, uint32_t seed) {
+    auto bytes = PatternBytes(size, seed);
+    SealWithCrc(bytes);
+    return bytes;
+}
+
+TEST_F(HexFiles, OneBlockCustomerFileLoadsAndEnablesStart) {
+    const auto area = Sealed(992, 1);
+    EXPECT_TRUE(Load(HexFileText(area, 0xE000)));
+    const uint32_t crc = Crc32(std::span<const uint8_t>(area.data(), 988));
+    EXPECT_EQ(log.Take(), "Customer file ... \r\nStart addr = 1e000, length = 3e0\r\n" +
+                              Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", crc, crc));
+    EXPECT_EQ(page.device.FlashStart, 0x1E000u);
+    EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_EQ(Image(992), area);
+    EXPECT_EQ(session.HexRecordCount, 62u);
+    EXPECT_EQ(session.fileEdit, "image.hex");
+}
+
+TEST_F(HexFiles, TwoBlockFileChecksBlockOneAndOnlyLogsBlockTwo) {
+    auto areas = Sealed(992, 1);
+    auto second = PatternBytes(992, 2);  // its stored CRC is wrong
+    areas.insert(areas.end(), second.begin(), second.end());
+    EXPECT_TRUE(Load(HexFileText(areas, 0xE000)));
+    const std::string text = log.Take();
+    const uint32_t block2 = Crc32(std::span<const uint8_t>(areas.data() + 992, 988));
+    EXPECT_NE(text.find(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.2x%.2x%.2x%.2x\r\n",
+                               block2, areas[1980], areas[1981], areas[1982], areas[1983])),
+              std::string::npos);
+    EXPECT_NE(text.find("Start addr = 1e000, length = 7c0\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("CRC32 not match"), std::string::npos);
+    EXPECT_EQ(page.device.FlashLength, 1984u);
+}
+
+TEST_F(HexFiles, FirmwareFileOfAllRecordsLoadsWithBlanksBetweenFields) {
+    const auto firmware = Sealed(kFlashImageSize, 3);
+    std::string text = HexFileText(firmware, 0);
+    // blanks between the fields of the first record
+    text.replace(0, 9, ": 10 0000 00 ");
+    EXPECT_TRUE(Load(text));
+    EXPECT_NE(log.Take().find("OCM file ... \r\nStart addr = 0, length = e000\r\n"),
+              std::string::npos);
+    EXPECT_EQ(page.device.FlashStart, 0u);
+    EXPECT_EQ(page.device.FlashLength, kFlashImageSize);
+    EXPECT_EQ(Image(kFlashImageSize), firmware);
+    EXPECT_EQ(session.HexRecordCount, 3584u);
+}
+
+TEST_F(HexFiles, CrcMismatchLoadsTheImageButDisablesStart) {
+    auto area = Sealed(992, 1);
+    area[5] ^= 1;
+    EXPECT_FALSE(Load(HexFileText(area, 0xE000)));
+    EXPECT_TRUE(log.Take().ends_with("CRC32 not match, pls. check Hex file!\r\n"));
+    EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_FALSE(session.startEnabled);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string text;  // empty: no file at all
+    const char* message;
+};
+
+class RefusedFiles : public HexFiles, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFiles, LeaveTheLoadedImageAndStartAsTheyWere) {
+    const auto area = Sealed(992, 1);
+    ASSERT_TRUE(Load(HexFileText(area, 0xE000), "good.hex"));
+    log.Take();
+    const bool loaded =
+        GetParam().text.empty() ? LoadHexFile(page, session, "missing.hex") : Load(GetParam().text);
+    EXPECT_TRUE(loaded);  // "Start" stays as it was
+    EXPECT_EQ(log.Take(), GetParam().message);
+    EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_EQ(page.device.FlashStart, 0x1E000u);
+    EXPECT_EQ(Image(992), area);
+}
+
+const char* const kAbnormal = "Error: Hex file abnormal, pls. check Hex file!\r\n";
+const char* const kTooLarge = "Error: Data size > 0xE000, pls. check Hex file!\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, RefusedFiles,
+    ::testing::Values(
+        RefusedCase{"MissingFile", "", kAbnormal},
+        RefusedCase{"TrailerRowsOnly", HexFileText(PatternBytes(32, 1), 0xE3C0), kAbnormal},
+        RefusedCase{"RecordAtDFF8", HexFileText(PatternBytes(16, 1), 0xDFF8), kTooLarge},
+        RefusedCase{"Truncated", HexFileText(PatternBytes(992, 1), 0xE000).substr(0, 1000),
+                    kAbnormal},
+        RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n", kAbnormal}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
+    const auto areas = Sealed(1984, 6);
+    std::string text = HexFileText(areas, 0xE000);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find("\r\n", start);
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(":10", 0) == 0)
+            page.hexLines.push_back(line);
+        start = end + 2;
+    }
+    page.hexLines.resize(62);
+    OpenProgrammingDialog(page, session);
+    // Without a device every register reads 0xFF: the start-up sees a link and version 0x7fff.
+    EXPECT_EQ(log.Take(),
+              "Preparing for hex burn ... \r\nTotal line = 62\r\n"
+              "Start address: 1e000, Length: 3e0\r\n"
+              "Press \"Start\" to burn hex ...\r\n"
+              "OCM current verion = 7fff\r\nPower up OCM ...\r\n");
+    EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_EQ(Image(992), std::vector<uint8_t>(areas.begin(), areas.begin() + 992));
+    EXPECT_FALSE(session.UseHexFile);
+    EXPECT_TRUE(session.startEnabled);
+
+    page.hexLines.push_back(":10E3E000" + std::string(32, '0') + "00");
+    LoadGeneratedData(page);
+    EXPECT_EQ(page.device.FlashLength, 1984u);
+    // A line outside the customer areas is refused, not written past the buffer.
+    page.hexLines = {":10EFF000" + std::string(32, '0') + "00"};
+    LoadGeneratedData(page);
+    EXPECT_NE(log.Take().find("Line 0 is outside the customer areas, skipped!\r\n"),
+              std::string::npos);
+}
+
+TEST_F(HexFiles, StartChecksTheChosenSource) {
+    session.UseHexFile = true;
+    EXPECT_FALSE(PressStart(page, session));
+    EXPECT_EQ(log.Take(), "Pls. select correct Hex file!\r\n");
+    SelectSource(page, session, 0);
+    EXPECT_FALSE(PressStart(page, session));
+    EXPECT_EQ(log.Take(), "Select generate data ... \r\nPls. generate customer data first!\r\n");
+}
+
+}  // namespace
+
+}  // namespace ktp::test
