@@ -1,4 +1,5 @@
 #include "device/ChipSimulator.h"
+#include "device/FlashRegisters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,24 +9,6 @@
 namespace ktp {
 
 namespace {
-
-// Flash controller registers of slave 0x01.
-constexpr uint8_t kRegAddressHigh = 0x03;  // bit 7: flash address bit 16
-constexpr uint8_t kRegDone = 0x05;         // bit 7: the last controller command is done
-constexpr uint8_t kRegAddress15_8 = 0x0C;
-constexpr uint8_t kRegAddress7_0 = 0x0D;
-constexpr uint8_t kRegWriteBuffer = 0x0E;
-constexpr uint8_t kRegLengthHigh = 0x2E;
-constexpr uint8_t kRegLengthLow = 0x2F;
-constexpr uint8_t kRegCommand = 0x30;
-constexpr uint8_t kRegStatusValue = 0x31;
-constexpr uint8_t kRegInstruction = 0x33;
-constexpr uint8_t kRegEraseInstruction = 0x34;
-constexpr uint8_t kRegFlashStatus = 0x35;
-constexpr uint8_t kRegReadBuffer = 0x3C;
-constexpr uint8_t kRegStatusFetch = 0x5C;
-constexpr uint8_t kRegVersionHigh = 0xB4;
-constexpr uint8_t kRegVersionLow = 0xB5;
 
 constexpr uint8_t kCmdProgram = 0x01;
 constexpr uint8_t kCmdRead = 0x02;

@@ -1,4 +1,5 @@
 #include "device/EEpromUpdate.h"
+#include "device/FlashRegisters.h"
 
 #include <algorithm>
 #include <array>
@@ -6,23 +7,6 @@
 namespace ktp {
 
 namespace {
-
-constexpr uint8_t kRegAddressHigh = 0x03;
-constexpr uint8_t kRegDone = 0x05;
-constexpr uint8_t kRegAddress15_8 = 0x0C;
-constexpr uint8_t kRegAddress7_0 = 0x0D;
-constexpr uint8_t kRegWriteBuffer = 0x0E;
-constexpr uint8_t kRegLengthHigh = 0x2E;
-constexpr uint8_t kRegLengthLow = 0x2F;
-constexpr uint8_t kRegCommand = 0x30;
-constexpr uint8_t kRegStatusValue = 0x31;
-constexpr uint8_t kRegInstruction = 0x33;
-constexpr uint8_t kRegEraseInstruction = 0x34;
-constexpr uint8_t kRegFlashStatus = 0x35;
-constexpr uint8_t kRegReadBuffer = 0x3C;
-constexpr uint8_t kRegStatusFetch = 0x5C;
-constexpr uint8_t kRegOcm = 0x6E;
-constexpr uint8_t kRegFlashAccess = 0x88;
 
 constexpr uint8_t kCommandBits = 0x67;  // bits 0, 1, 2, 5 and 6 of 0x30
 

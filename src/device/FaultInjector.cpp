@@ -1,11 +1,9 @@
 #include "device/FaultInjector.h"
+#include "device/FlashRegisters.h"
 
 namespace ktp {
 
 namespace {
-
-constexpr uint8_t kRegDone = 0x05;
-constexpr uint8_t kRegFlashStatus = 0x35;
 
 class FaultyDevice : public DriverDevice {
   public:

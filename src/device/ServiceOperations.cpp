@@ -1,4 +1,5 @@
 #include "device/ServiceOperations.h"
+#include "device/FlashRegisters.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +13,6 @@ namespace ktp {
 
 namespace {
 
-constexpr uint8_t kRegVersionHigh = 0xB4;
-constexpr uint8_t kRegVersionLow = 0xB5;
 constexpr uint32_t kAreaSize = 992;
 constexpr uint32_t kAreaCrcSpan = 988;
 constexpr uint32_t kArea1Start = 0x1E3E0;
