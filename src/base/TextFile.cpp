@@ -80,7 +80,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (!file)
         return fail(std::strerror(errno));
     const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    // The rename below is what keeps the old file whole when a write fails; no fsync is made,
+    // since a generate run must cost next to nothing beside starting the process, and the
+    // file systems in use flush a file that replaces another by rename.
+    const bool flushed = std::fflush(file) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     std::error_code ec;
