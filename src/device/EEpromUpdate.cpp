@@ -157,8 +157,12 @@ void CEEpromUpdate::PrepareFlash(uint8_t port, uint8_t slave) {
     SetBits(port, slave, kRegOcm, 0x40);
     SetBits(port, slave, kRegFlashAccess, 0x80);
     WriteEnable(port, slave);
-    const uint8_t status = ReadReg(port, slave, kRegStatusValue);
-    channel_.WriteByte(port, slave, kRegStatusValue, static_cast<uint8_t>(status & 0x43));
+    // Clearing the protect bits is a read-modify-write as well: a failed read is not masked
+    // and written back as the flash's new status value.
+    uint8_t status = 0;
+    if (ReadForChange(port, slave, kRegStatusValue, status)) {
+        channel_.WriteByte(port, slave, kRegStatusValue, static_cast<uint8_t>(status & 0x43));
+    }
     SetBits(port, slave, kRegCommand, 0x04);
     WaitDone(port, slave);
 }

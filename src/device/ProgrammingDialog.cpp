@@ -9,6 +9,8 @@ namespace ktp {
 
 void OpenProgrammingDialog(DataList& page, DeviceSession& session) {
     page.AppendLog("Preparing for hex burn ... \r\n");
+    // The file edit belongs to this opening; a path from an earlier one is not offered again.
+    session.fileEdit.clear();
     if (!page.hexLines.empty()) {
         session.startEnabled = true;
         session.UseHexFile = false;

@@ -28,8 +28,10 @@ bool RecordingDevice::Request(uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
     if (recording)
         requests.push_back(DescribeRequest(code, input));
-    const bool done = next_->Request(code, input, output);
     const auto request = DecodeRegisterRequest(input);
+    if (failReadsOf && code == kBackendReadCode && request && request->reg == *failReadsOf)
+        return false;
+    const bool done = next_->Request(code, input, output);
     if (done && code == kBackendReadCode && request && request->count == 1) {
         const int nth = ++readsOf[request->reg];
         if (answer) {

@@ -36,6 +36,8 @@ class RecordingDevice : public DriverDevice {
     std::vector<std::string> requests;
     bool recording = true;
     std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
+    // Reads of this register fail at the driver (recorded, not passed on).
+    std::optional<uint8_t> failReadsOf;
     std::array<int, 256> readsOf{};
 
   private:

@@ -138,6 +138,21 @@ TEST_F(DeviceRig, BankMarkerZeroWritesOnlyTheErasedBlockAndOneAddsTheMarkerByte)
     }
 }
 
+// The status value is changed by a read-modify-write like every other register: a failed read
+// (0xFE) must not be masked and written back as the flash's new status value.
+TEST_F(DeviceRig, StatusValueIsLeftAloneWhenItsReadKeepsFailing) {
+    Attach();
+    chip->SetRegister(1, 0x31, 0x00);
+    recorder->failReadsOf = 0x31;
+    eeprom.PrepareFlash(0, 1);
+    const Requests sent = Take();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "R 01 31"), 3);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& r) { return r.rfind("W 01 31", 0) == 0; }),
+              0);
+    EXPECT_EQ(chip->Register(1, 0x31), 0x00);
+}
+
 TEST_F(DeviceRig, CompletionWaitGivesUpAfter51ReadsAnd51Sleeps) {
     Attach();
     recorder->answer = [](uint8_t reg, int) -> std::optional<uint8_t> {

@@ -187,6 +187,26 @@ TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
     EXPECT_EQ(FlashRange(*chip, 0x1E000, 992), image);
 }
 
+// A front end that ends without pumping the worker's lines: the session's end lets the worker
+// go on without its log, and the run still programs the image.
+TEST_F(DeviceRig, SessionEndingWithoutPumpingDoesNotHoldTheRun) {
+    Attach();
+    const auto image = PatternBytes(992, 8);
+    std::copy(image.begin(), image.end(), page.device.FlashImage.begin());
+    page.device.FlashStart = 0x1E000;
+    page.device.FlashLength = 992;
+    {
+        DeviceSession own(clock, Now());
+        own.channel.WriteCode = kBackendWriteCode;
+        own.channel.ReadCode = kBackendReadCode;
+        SimulatorBackend backend(chip);
+        ASSERT_NE(own.channel.FindDevice(backend, *ParseGuid(kSimulatorGuid)), kNotFound);
+        ASSERT_TRUE(StartFlashUpdate(page, own));
+    }
+    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(FlashRange(*chip, 0x1E000, 992), image);
+}
+
 // A fresh chip, session and recorder per seed.
 struct SeedRig : DeviceRig {
     void TestBody() override {}

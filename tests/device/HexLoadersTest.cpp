@@ -147,6 +147,17 @@ TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
               std::string::npos);
 }
 
+// The dialog's file edit belongs to one opening: a file chosen in an earlier opening is not
+// programmed by "Start" in the next one.
+TEST_F(HexFiles, ReopenedDialogStartsWithAnEmptyFileEdit) {
+    ASSERT_TRUE(Load(HexFileText(Sealed(992, 1), 0xE000)));
+    OpenProgrammingDialog(page, session);
+    log.Take();
+    EXPECT_TRUE(session.fileEdit.empty());
+    EXPECT_FALSE(PressStart(page, session));
+    EXPECT_EQ(log.Take(), "Pls. select correct Hex file!\r\n");
+}
+
 TEST_F(HexFiles, StartChecksTheChosenSource) {
     session.UseHexFile = true;
     EXPECT_FALSE(PressStart(page, session));
