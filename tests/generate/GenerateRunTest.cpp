@@ -339,7 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& f) {
                       f.Add("0xFD", "1", 0, {"0", "0", "0", "25", ""}, "Bytes");
                   },
-                  "Bytes (0xFD): byte count 26 is above 25, the record does not fit!\r\n"}),
+                  "Bytes (0xFD): byte count 26 is above 25, the record does not fit!\r\n"},
+        // d(5) + 1 must not wrap to a zero-byte record.
+        LimitCase{"0xFD with d(5) = 0xFFFFFFFF",
+                  [](auto& f) {
+                      f.Add("0xFD", "1", 0, {"0", "0", "0", "4294967295", ""}, "Bytes");
+                  },
+                  "Bytes (0xFD): byte count 4294967296 is above 25, the record does not "
+                  "fit!\r\n"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(GenerateRun, LargestRecordsStillFit) {
