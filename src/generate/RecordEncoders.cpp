@@ -121,10 +121,14 @@ void EncodeTriplets(DataList& page, int index, const SlotTexts& slots) {
 }
 
 void EncodeByteString(DataList& page, int index, const SlotTexts& slots) {
-    const uint32_t m = ReadDec(slots[5]) + 1;
-    if (m > kMaxStringBytes) {
-        return Refuse(page, index, 0xFD, Format("byte count %u is above %u", m, kMaxStringBytes));
+    // Counted in 64 bits, so that a count of 0xFFFFFFFF is refused instead of wrapping to 0.
+    const uint64_t count = uint64_t{ReadDec(slots[5])} + 1;
+    if (count > kMaxStringBytes) {
+        return Refuse(page, index, 0xFD,
+                      Format("byte count %llu is above %u", static_cast<unsigned long long>(count),
+                             kMaxStringBytes));
     }
+    const auto m = static_cast<uint32_t>(count);
     GenerateState& state = page.generate;
     StartSingleRecord(state, 0xFD);
     state.RecordBuffer[0] = static_cast<uint8_t>(m + 5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "base/Crc32.h"
 #include "base/Text.h"
@@ -95,6 +96,100 @@ TEST(Encoders, PdoWordsAndTheirPhysicalValues) {
               "PDO 2: Augmented PDO 0xC0000000 (not decoded)");
     EXPECT_EQ(DecodePdo(0x01, 0x4640A0C8u, 3).title,
               "PDO 3: Battery Supply PDO 0x4640A0C8 = 2.00 V to 5.00 V, 50.00 W");
+}
+
+// Every word against its formula written out independently of the layout tables: one slot at
+// a time holds a digit text, which reads differently in decimal and hexadecimal, so a wrong
+// slot, shift, base or unit shows as a different word.
+TEST(Encoders, EveryWordFollowsItsFormula) {
+    using Formula = std::function<uint32_t(const std::function<uint32_t(int)>& d,
+                                           const std::function<uint32_t(int)>& h)>;
+    struct Case {
+        const char* what;
+        std::function<uint32_t(const SlotTexts&)> encode;
+        Formula formula;
+    };
+    const auto pdo = [](uint32_t id, uint32_t sub) {
+        return [=](const SlotTexts& s) { return PdoWord(id, sub, s); };
+    };
+    const auto vdo = [](uint32_t id, uint32_t sub) {
+        return [=](const SlotTexts& s) { return VdoWord(id, sub, s); };
+    };
+    const auto setting = [](uint32_t id) {
+        return [=](const SlotTexts& s) { return EncodeWord(*SettingLayout(id), s); };
+    };
+    const Formula fixedSource = [](auto& d, auto&) {
+        return d(10) / 10 | (d(9) / 50) << 10 | d(8) << 20 | d(7) << 25 | d(6) << 26 | d(5) << 27 |
+               d(4) << 28 | d(3) << 29 | d(2) << 30;
+    };
+    const Formula fixedSink = [](auto& d, auto&) {
+        return d(10) / 10 | (d(9) / 50) << 10 | d(8) << 23 | d(7) << 25 | d(6) << 26 | d(5) << 27 |
+               d(4) << 28 | d(3) << 29 | d(2) << 30;
+    };
+    const Formula battery = [](auto& d, auto&) {
+        return d(5) / 250 | (d(4) / 50) << 10 | (d(3) / 50) << 20 | d(2) << 30;
+    };
+    const Formula variable = [](auto& d, auto&) {
+        return d(5) / 10 | (d(4) / 50) << 10 | (d(3) / 50) << 20 | d(2) << 30;
+    };
+    const Formula idHeader = [](auto& d, auto& h) {
+        return h(7) | d(6) << 23 | d(5) << 26 | d(4) << 27 | d(3) << 30 | d(2) << 31;
+    };
+    const Formula certStat = [](auto&, auto& h) { return h(2); };
+    const Formula product = [](auto&, auto& h) { return h(3) | h(2) << 16; };
+    const Formula ama = [](auto& d, auto& h) {
+        return d(7) | d(6) << 3 | d(5) << 4 | d(4) << 5 | h(3) << 24 | h(2) << 28;
+    };
+    const Formula passive3 = [](auto& d, auto& h) {
+        return d(10) | d(9) << 5 | d(8) << 9 | d(7) << 11 | d(6) << 13 | d(5) << 18 | d(4) << 21 |
+               h(3) << 24 | h(2) << 28;
+    };
+    const Formula passive2 = [](auto& d, auto& h) {
+        return d(13) | d(12) << 4 | d(11) << 5 | d(10) << 7 | d(9) << 8 | d(8) << 9 | d(7) << 10 |
+               d(6) << 11 | d(5) << 13 | d(4) << 18 | h(3) << 24 | h(2) << 28;
+    };
+    const Formula active2 = [](auto& d, auto& h) {
+        return d(14) | d(13) << 3 | d(12) << 4 | d(11) << 5 | d(10) << 7 | d(9) << 8 | d(8) << 9 |
+               d(7) << 10 | d(6) << 11 | d(5) << 13 | d(4) << 18 | h(3) << 24 | h(2) << 28;
+    };
+    const Formula active3 = [](auto& d, auto& h) {
+        return (d(13) & 0x1Fu) << 3 | d(12) << 4 | d(11) << 5 | d(10) << 7 | d(9) << 8 | d(8) << 9 |
+               d(7) << 11 | d(6) << 13 | d(5) << 18 | h(4) << 21 | h(3) << 24 | h(2) << 28;
+    };
+    const Formula setting07 = [](auto& d, auto&) {
+        return d(2) | d(3) << 2 | d(4) << 3 | d(5) << 4 | d(6) << 5 | d(7) << 6 | d(8) << 7 |
+               d(9) << 8;
+    };
+    const Formula setting08 = [](auto& d, auto&) {
+        return d(2) | d(3) << 2 | d(4) << 3 | d(5) << 6 | d(6) << 7 | d(7) << 8 | d(8) << 9 |
+               d(9) << 10 | d(10) << 11 | d(11) << 12 | d(12) << 13 | d(13) << 16 | d(14) << 17 |
+               d(15) << 18 | d(16) << 19 | d(17) << 20;
+    };
+    const std::vector<Case> cases = {
+        {"0x00 sub 1", pdo(0x00, 1), fixedSource}, {"0x01 sub 1", pdo(0x01, 1), fixedSink},
+        {"0x00 sub 2", pdo(0x00, 2), battery},     {"0x01 sub 2", pdo(0x01, 2), battery},
+        {"0x00 sub 3", pdo(0x00, 3), variable},    {"0x01 sub 3", pdo(0x01, 3), variable},
+        {"0x02 sub 1", vdo(0x02, 1), idHeader},    {"0x0C sub 1", vdo(0x0C, 1), idHeader},
+        {"0x0B sub 2", vdo(0x0B, 2), certStat},    {"0x02 sub 3", vdo(0x02, 3), product},
+        {"0x02 sub 4", vdo(0x02, 4), ama},         {"0x0C sub 7", vdo(0x0C, 7), ama},
+        {"0x02 sub 5", vdo(0x02, 5), passive3},    {"0x0B sub 5", vdo(0x0B, 5), passive3},
+        {"0x0C sub 5", vdo(0x0C, 5), passive2},    {"0x0C sub 6", vdo(0x0C, 6), active2},
+        {"0x02 sub 6", vdo(0x02, 6), active3},     {"0x0B sub 6", vdo(0x0B, 6), active3},
+        {"0x07", setting(0x07), setting07},        {"0x08", setting(0x08), setting08},
+        {"0x0D", setting(0x0D), setting08},
+    };
+    for (const Case& c : cases) {
+        for (int slot = 2; slot <= 17; ++slot) {
+            for (const char* text : {"1", "19", "7250", "123456"}) {
+                SlotTexts slots;
+                slots[static_cast<size_t>(slot)] = text;
+                const auto d = [&](int k) { return ReadDec(slots[static_cast<size_t>(k)]); };
+                const auto h = [&](int k) { return ReadHex(slots[static_cast<size_t>(k)]); };
+                EXPECT_EQ(c.encode(slots), c.formula(d, h))
+                    << c.what << ", slot " << slot << " = " << text;
+            }
+        }
+    }
 }
 
 using RecordRoundTrip = GenerateFixture;

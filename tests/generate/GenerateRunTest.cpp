@@ -143,6 +143,18 @@ TEST_F(GenerateRun, ZeroSettingWordWritesNoRecord) {
     EXPECT_EQ(page.hexLines.size(), 2u);
 }
 
+TEST_F(GenerateRun, LastItemStaysSetUntilTheNextRecordIsAppended) {
+    // A last sibling that writes nothing (a zero 0x08 word) still sets LastItem, so the first
+    // word of the next group closes a record of its own.
+    Add("0x08", "0", 0, {});
+    Add("0x08", "1", 1, std::vector<std::string>(16, "0"));
+    AddGroup("0x00", "1", 2, kPdo5V3A);
+    ASSERT_TRUE(BuildCustomerData(page)) << Log();
+    ASSERT_EQ(page.hexLines.size(), 6u);
+    EXPECT_EQ(RecordAt(page.hexLines, 0), Bytes({0x05, 0x00, 0x2C, 0x91, 0x01, 0x24, 0x19}));
+    EXPECT_EQ(RecordAt(page.hexLines, 2), RecordAt(page.hexLines, 0));
+}
+
 TEST_F(GenerateRun, AreaSwitchAfterThirtyRecordsAndFailureAtTheSixtyFirst) {
     AddSettingRecords(31);
     ASSERT_TRUE(BuildCustomerData(page));
@@ -339,7 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& f) {
                       f.Add("0xFD", "1", 0, {"0", "0", "0", "25", ""}, "Bytes");
                   },
-                  "Bytes (0xFD): byte count 26 is above 25, the record does not fit!\r\n"}),
+                  "Bytes (0xFD): byte count 26 is above 25, the record does not fit!\r\n"},
+        // d(5) + 1 must not wrap to a zero-byte record.
+        LimitCase{"0xFD with d(5) = 0xFFFFFFFF",
+                  [](auto& f) {
+                      f.Add("0xFD", "1", 0, {"0", "0", "0", "4294967295", ""}, "Bytes");
+                  },
+                  "Bytes (0xFD): byte count 4294967296 is above 25, the record does not "
+                  "fit!\r\n"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(GenerateRun, LargestRecordsStillFit) {

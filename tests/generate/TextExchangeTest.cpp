@@ -120,6 +120,31 @@ TEST_F(TextExchange, MissingLinesReadAsZeros) {
     EXPECT_EQ(page.hexLines[4].substr(0, 13), ":10E040000940");
 }
 
+// Identifiers 0x38, 0x39 and 0x41 announce a descriptor block in bytes 2 and 3, which is
+// copied without a look at its length bytes; any other identifier makes a two-line block
+// whatever those bytes hold. "0x" is removed last, so a prefix split by a blank or a comma
+// still goes.
+TEST_F(TextExchange, LongFormIdentifiersTakeTheBlockTheyAnnounce) {
+    for (const std::string identifier : {"38", "39", "41", "37", "40"}) {
+        const bool longForm = identifier == "38" || identifier == "39" || identifier == "41";
+        const std::string imported =
+            Import("0,x03 0 x" + identifier + " 0x20 0x00\n\n0x05 0x07 0x01\n" + kFfRow + "\n" +
+                   kVendorAbRow + "\n" + kFfRow + "\n");
+        const std::string logged = Log();
+        ASSERT_FALSE(imported.empty()) << identifier << logged;
+        EXPECT_EQ(logged.substr(0, 10), "03" + identifier + "2000\r\n");
+        std::vector<std::string> rows;
+        for (const std::string& line : page.hexLines)
+            rows.push_back(line.substr(3, 10));
+        EXPECT_EQ(rows, (std::vector<std::string>{"E0000003" + identifier, "E010000000",
+                                                  "E020000507", "E03000FFFF", "E040000940",
+                                                  "E05000FFFF", "E3C000FFFF", "E3D000FFFF"}))
+            << identifier;
+        // A block line is logged only where it starts a block of its own.
+        EXPECT_EQ(logged.find("050701\r\n") == std::string::npos, longForm) << identifier;
+    }
+}
+
 struct RefusedCase {
     const char* what;
     std::string text;
