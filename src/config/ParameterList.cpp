@@ -56,8 +56,10 @@ void ShowCommand(DataList& page) {
     page.addEnabled = (mask & 1u) != 0;
     page.removeEnabled = (mask & 2u) != 0;
 
-    for (const auto& line :
-         page.subBlocks.ParameterLines(RecordIdentifier(record), RecordSubIndex(record))) {
+    // The identifier is read as it stands, as FillDefaults reads it, so that the rows shown
+    // and the values filled come from the same block; only the sub-index loses its blanks.
+    const int identifier = ClampedIndex(ReadHex(record.identifier()));
+    for (const auto& line : page.subBlocks.ParameterLines(identifier, RecordSubIndex(record))) {
         AddRow(page, line);
     }
 }

@@ -24,8 +24,8 @@ void AddRow(DataList& page, std::string_view line);
 // Empties the parameter list.
 void ClearRows(DataList& page);
 
-// Identifier and sub-index of a record as the catalogue addresses them; numbers too large for
-// the catalogue stay out of its range.
+// Identifier and sub-index of a record read without their blanks, as the shape editors address
+// the catalogue; numbers too large for the catalogue stay out of its range.
 int RecordIdentifier(const CommandRecord& record);
 int RecordSubIndex(const CommandRecord& record);
 

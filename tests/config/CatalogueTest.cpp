@@ -191,6 +191,24 @@ TEST_F(CatalogueTest, ShowCommandListsRowsAndSetsButtonsByMask) {
     EXPECT_EQ(page.rowTable.Get(0, 8), "Auto");
 }
 
+TEST_F(CatalogueTest, ShowCommandReadsTheIdentifierAsFillDefaultsDoes) {
+    // Blanks are removed from the sub-index and the mask, not from the identifier: "0x0 3"
+    // reads as 0 in both places, so the rows shown and the values filled come from one block.
+    WriteList("a.lst",
+              "[SEGMENT_DATA_START]\n[SUB_START_00_01]\n{Zero,0,1,7,0,9}\n[SUB_END_00_01]\n"
+              "[SUB_START_03_01]\n{Three,0,1,5,0,9}\n[SUB_END_03_01]\n[SEGMENT_DATA_END]\n");
+    LoadSegmentData(page, "a.lst");
+    page.rootItem = page.tree.InsertLast(kNoItem, "KTP5281", 0);
+    page.commandCounter = 1;
+    AddCommand(page, "cmd", "0x0 3", " 1", "0", " 1", "0");
+    FillDefaults(page, 1);
+    SelectItem(page, page.tree.Children(page.rootItem).back());
+    ASSERT_EQ(page.listRows.size(), 1u);
+    EXPECT_EQ(page.listRows[0].parameter, "Zero");
+    EXPECT_EQ(page.listRows[0].value, "7");
+    EXPECT_TRUE(page.addEnabled);
+}
+
 TEST_F(CatalogueTest, PageClearKeepsTablesAndRestartsTheCounter) {
     page.rootItem = page.tree.InsertLast(kNoItem, "KTP5281", 0);
     page.commandCounter = 1;

@@ -201,6 +201,10 @@ TEST(KeyFilter, LetsThroughTheKeysOfEachKind) {
         {kByte, "0x100", Key('0'), false, true, "Input data must small than 0xff\r\n"},
         {kWord, "0x80000000", Key('0'), false, true, "Input data must great than 0x0\r\n"},
         {kPercent, "101", EnterKey(), false, false, ""},
+        // The range test comes before the Shift and key rules: the box is emptied even for a
+        // key that those rules would swallow anyway.
+        {kPercent, "0", Key('7', true), false, true, "Input data must great than 0x1\r\n"},
+        {kPercent, "101", Key('a'), false, true, "Input data must small than 0x64\r\n"},
     };
     for (const KeyCase& c : cases) {
         EditorPage f;
@@ -299,6 +303,75 @@ TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
     EXPECT_EQ(f.Shown(kSpeed), "Slow");
     EXPECT_EQ(f.page.edit.open, OpenEditor::kNone);
     EXPECT_EQ(f.log.Take(), "");
+}
+
+struct DispatchCase {
+    const char* path;
+    int row;
+    const char* identifier;  // the record's texts when the choice arrives
+    const char* subIndex;
+    int j;
+    const char* log;
+    const char* subIndexAfter;  // the record's sub-index afterwards
+    const char* slot;           // slot row + 2 afterwards
+    const char* children;       // of the item's parent afterwards ("" when not checked)
+};
+
+// The dispatch compares the record's identifier and sub-index as texts: a text that reads as
+// the same number but is written differently is an ordinary option.
+TEST(CommitOption, DispatchesByTheExactTextsOfIdentifierSubIndexAndRow) {
+    const char* header = "KTP6190/Discover Identity/ID Header";
+    const char* cable = "KTP6190/Cable Identity/Cable Header";
+    const char* identity = "ID Header,Cert Stat,Product";
+    const char* cables = "Cable Header,Cable Cert,Cable Product";
+    const DispatchCase cases[] = {
+        // Variant choice on 0x00 and 0x01, any sub-index, row 0 only.
+        {"KTP6190/Source PDO", 0, "0x00", "1", 2, "", "3", "2", ""},
+        {"KTP6190/Source PDO", 0, "0x01", "1", 1, "", "2", "1", ""},
+        {"KTP6190/Source PDO", 0, "0x0", "1", 2, "", "1", "2", ""},
+        {"KTP6190/Source PDO", 0, "0x00 ", "1", 2, "", "1", "2", ""},
+        // Product types: identifier 0x02, 0x0B or 0x0C with sub-index "1", rows 2 and 4.
+        {header, 2, "0x02", "1", 5, "UFP Product type change.\r\n", "1", "5", "+AMA VDO"},
+        {header, 4, "0x02", "1", 4, "DFP Product type change.\r\n", "1", "4", "+AMC VDO"},
+        {header, 2, "0x2", "1", 5, "", "1", "5", "="},
+        {header, 2, "0x02", "01", 5, "", "01", "5", "="},
+        {header, 2, "0x02", " 1", 5, "", " 1", "5", "="},
+        {header, 4, "0x0B", "1", 4, "DFP Product type change.\r\n", "1", "4", "+AMC VDO"},
+        {cable, 2, "0x0C", "1", 4, "UFP Product type change.\r\n", "1", "4", "+Active Cable"},
+        {cable, 2, "0x0C", "1", 1, "UFP Product type change.\r\n", "1", "3", "+Passive Cable"},
+        {cable, 2, "0x0c", "1", 1, "", "1", "1", "="},
+        // Group count: 0x50, any sub-index, row 0 only.
+        {"KTP6190/Group Count", 0, "0x50", "7", 1, "", "7", "1", ""},
+    };
+    for (const DispatchCase& c : cases) {
+        EditorPage f;
+        f.Select(c.path);
+        const int index = f.page.currentCommand;
+        const ItemId parent = f.page.tree.Parent(f.Item(c.path));
+        if (std::string(c.path) == cable)  // a cable without its VDO: the DFP side is free
+            f.page.values.Set(index, 4, "0");
+        ASSERT_EQ(f.Click(c.row).editor, OpenEditor::kOptionBox) << c.identifier;
+        CommandRecord* record = f.page.commands.Find(index);
+        record->fields[CommandRecord::kIdentifier] = c.identifier;
+        record->fields[CommandRecord::kSubIndex] = c.subIndex;
+        f.log.Take();
+        CommitOption(f.page, c.j);
+        const std::string what = std::string(c.path) + " " + c.identifier + "/" + c.subIndex +
+                                 " row " + std::to_string(c.row) + " j " + std::to_string(c.j);
+        EXPECT_EQ(f.log.Take(), c.log) << what;
+        EXPECT_EQ(f.page.commands.Get(index).subIndex(), c.subIndexAfter) << what;
+        EXPECT_EQ(f.page.values.Get(index, c.row + 2), c.slot) << what;
+        const std::string children(c.children);
+        if (!children.empty()) {
+            std::string names;
+            for (ItemId child : f.page.tree.Children(parent)) {
+                names += (names.empty() ? "" : ",") + f.page.tree.Text(child);
+            }
+            const std::string fixed = std::string(c.path) == cable ? cables : identity;
+            EXPECT_EQ(names, children == "=" ? fixed : fixed + "," + children.substr(1)) << what;
+        }
+        EXPECT_EQ(f.page.edit.open, OpenEditor::kNone) << what;
+    }
 }
 
 TEST(OptionBox, ADefaultBeyondTheOptionsSelectsNoEntry) {
