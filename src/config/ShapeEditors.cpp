@@ -1,5 +1,7 @@
 #include "config/ShapeEditors.h"
 
+#include <vector>
+
 #include <cstdint>
 #include <string>
 
@@ -68,19 +70,18 @@ void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag
     const std::string shown = OptionEntryText(page.edit, j);
 
     // The default lists follow a product type command with exactly two fixed siblings, then
-    // its VDO item, and everything after the second sibling goes. With fewer than two following
-    // siblings that rule has no place to start from: only a following sibling whose record is
-    // one of this command's VDO items goes, and nothing outside the command's parent is touched.
-    const ItemId first = page.tree.NextSibling(selected);
-    const ItemId second = first == kNoItem ? kNoItem : page.tree.NextSibling(first);
-    if (second != kNoItem) {
-        for (ItemId next = page.tree.NextSibling(second); next != kNoItem;
-             next = page.tree.NextSibling(second)) {
-            page.tree.Delete(next);
-        }
-    } else if (first != kNoItem && IsVdoItemOf(page, first, selected)) {
-        page.tree.Delete(first);
+    // its VDO item, so everything after the second sibling is a VDO item of this command and
+    // goes. Only such items are deleted: in a tree of another shape (a product type command
+    // among other commands, or with fewer fixed siblings) the other siblings are commands of
+    // the project and stay, and nothing outside the command's parent is touched.
+    std::vector<ItemId> vdoItems;
+    for (ItemId next = page.tree.NextSibling(selected); next != kNoItem;
+         next = page.tree.NextSibling(next)) {
+        if (IsVdoItemOf(page, next, selected))
+            vdoItems.push_back(next);
     }
+    for (ItemId item : vdoItems)
+        page.tree.Delete(item);
     const ItemId parent = page.tree.Parent(selected);
     SetShownValue(page, row, shown);
     // A product type command at the top of the tree has no parent to hold a VDO item.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "EditorFixture.h"
 #include "config/Catalogue.h"
 #include "config/ShapeEditors.h"
@@ -230,15 +232,36 @@ TEST(ProductType, WithFewerThanTwoFollowingSiblingsOnlyOwnVdoItemsGo) {
         EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed + ",AMA VDO");
         EXPECT_EQ(f.ChildNames("KTP6190"), "Discover Identity,Limits");
         EXPECT_EQ(f.ChildNames("KTP6190/Limits"), "Limits child");
-        if (!oneSibling) {
-            // The VDO item directly after the command is recognised by its record and replaced.
-            Choose(f, kHeader, kUfpRow, 3);
-            EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), "ID Header,Passive Cable");
-            Choose(f, kHeader, kUfpRow, 1);
-            EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), "ID Header");
-        }
+        // The VDO item is recognised by its record and replaced: never two of them.
+        Choose(f, kHeader, kUfpRow, 3);
+        EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed + ",Passive Cable");
+        Choose(f, kHeader, kUfpRow, 1);
+        EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed);
         EXPECT_EQ(f.ChildNames("KTP6190"), "Discover Identity,Limits");
     }
+}
+
+TEST(ProductType, CommandsBesideAProductTypeCommandAtTheTopSurvive) {
+    // A product type command straight below the root, followed by other commands: its choice
+    // adds the VDO item below the root and deletes none of the project's commands.
+    EditorPage f;
+    PageClear(f.page);
+    f.page.rootItem = f.page.tree.InsertLast(kNoItem, "KTP6190", 0);
+    f.page.commandCounter = 1;
+    const std::array<std::array<const char*, 3>, 5> commands = {{{"ID Header", "0x02", "1"},
+                                                                 {"Cert Stat", "0x02", "2"},
+                                                                 {"Product", "0x02", "3"},
+                                                                 {"Limits", "0x20", "0"},
+                                                                 {"Source PDO", "0x00", "1"}}};
+    for (const auto& [name, identifier, subIndex] : commands)
+        AddCommand(f.page, name, identifier, subIndex, "0", "0", "0");
+    for (int r = 1; r < f.page.commandCounter; ++r)
+        FillDefaults(f.page, r);
+    Choose(f, "KTP6190/ID Header", kUfpRow, 5);
+    EXPECT_EQ(f.ChildNames("KTP6190"), "ID Header,Cert Stat,Product,Limits,Source PDO,AMA VDO");
+    Choose(f, "KTP6190/ID Header", kUfpRow, 4);
+    EXPECT_EQ(f.ChildNames("KTP6190"),
+              "ID Header,Cert Stat,Product,Limits,Source PDO,Active Cable");
 }
 
 TEST(ProductType, AFullCommandTableAddsNoVdoItem) {
