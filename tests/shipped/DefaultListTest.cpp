@@ -343,31 +343,21 @@ TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
         ShippedPage fixture;
         DataList& page = fixture.page;
         ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        for (ItemId item : ProductTypeCommands(page)) {
-            const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
-            const auto header = BlockLines(page, id, 1);
-            for (int row : {2, 4}) {
-                const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
-                for (int j = 0; j < options; ++j) {
-                    SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
-                    // One VDO item at most: the other side goes back to a choice without one.
-                    ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
-                    const int r = ChooseProductType(page, item, row, j);
-                    const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
-                    if (sub == 0) {
-                        EXPECT_EQ(r, -1);
-                        continue;
-                    }
-                    ++vdoRecords;
-                    const auto lines = BlockLines(page, id, sub);
-                    ASSERT_EQ(lines.size(), EncoderLayout(id, sub)->size());
-                    EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
-                    for (size_t k = 0; k < lines.size(); ++k) {
-                        EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
-                    }
-                }
+        ForEachProductTypeChoice(page, [&](int id, int row, int j, int r) {
+            const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
+            if (sub == 0) {
+                EXPECT_EQ(r, -1);
+                return;
             }
-        }
+            ++vdoRecords;
+            EXPECT_EQ(RecordSubIndex(page.commands.Get(r)), sub);
+            const auto lines = BlockLines(page, id, sub);
+            ASSERT_EQ(lines.size(), EncoderLayout(id, sub)->size());
+            EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
+            for (size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
+            }
+        });
     }
     // Ports offer AMA, both cables and AMC (three models); cable identities the two cables.
     EXPECT_EQ(vdoRecords, 3 * 4 + 2 * 2);

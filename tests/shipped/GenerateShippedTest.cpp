@@ -120,24 +120,13 @@ TEST(GenerateShippedTest, EveryProductTypeChoiceGeneratesItsVdoInTheIdentityReco
         ShippedPage fixture;
         DataList& page = fixture.page;
         ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        for (ItemId item : ProductTypeCommands(page)) {
-            const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
-            const auto header = BlockLines(page, id, 1);
-            for (int row : {2, 4}) {
-                const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
-                for (int j = 0; j < options; ++j) {
-                    SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
-                    ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
-                    const bool vdo = ChooseProductType(page, item, row, j) >= 0;
-                    ExpectGeneratedInAreaZero(fixture, "choice.hex");
-                    const auto records = RecordsOf(page.hexLines);
-                    const auto expected = ExpectedRecords(page);
-                    EXPECT_EQ(records, expected);
-                    EXPECT_NE(std::find(records.begin(), records.end(), Record{id, vdo ? 17 : 13}),
-                              records.end());
-                }
-            }
-        }
+        ForEachProductTypeChoice(page, [&](int id, int, int, int r) {
+            ExpectGeneratedInAreaZero(fixture, "choice.hex");
+            const auto records = RecordsOf(page.hexLines);
+            EXPECT_EQ(records, ExpectedRecords(page));
+            EXPECT_NE(std::find(records.begin(), records.end(), Record{id, r >= 0 ? 17 : 13}),
+                      records.end());
+        });
     }
 }
 

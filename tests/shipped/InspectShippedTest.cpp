@@ -221,21 +221,10 @@ TEST(InspectShippedTest, EveryVdoChoiceDecodesBackToItsDefaults) {
         ShippedPage fixture;
         DataList& page = fixture.page;
         ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        for (ItemId item : ProductTypeCommands(page)) {
-            const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
-            const auto header = BlockLines(page, id, 1);
-            for (int row : {2, 4}) {
-                const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
-                for (int j = 0; j < options; ++j) {
-                    if ((row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j)) == 0)
-                        continue;
-                    SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
-                    ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
-                    ChooseProductType(page, item, row, j);
-                    ExpectReportHoldsTheProject(page, GenerateAndInspect(fixture));
-                }
-            }
-        }
+        ForEachProductTypeChoice(page, [&](int, int, int, int r) {
+            if (r >= 0)
+                ExpectReportHoldsTheProject(page, GenerateAndInspect(fixture));
+        });
     }
 }
 

@@ -1,10 +1,16 @@
 #include "ShippedData.h"
 
+#include <functional>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "base/Text.h"
 #include "config/Catalogue.h"
+#include "config/ParameterLine.h"
 #include "config/ParameterList.h"
+#include "config/ShapeEditors.h"
+#include "config/ValueEntry.h"
 
 namespace ktp::test {
 
@@ -183,23 +189,41 @@ bool CreateWithAllCommands(DataList& page, int model) {
 }
 
 int ChooseProductType(DataList& page, ItemId item, int row, int j) {
-    const int r = page.tree.Data(item);
-    page.values.Set(r, row + 2, std::to_string(j));
-    const ItemId fixedEnd = page.tree.NextSibling(page.tree.NextSibling(item));
-    while (page.tree.NextSibling(fixedEnd) != kNoItem)
-        page.tree.Delete(page.tree.NextSibling(fixedEnd));
-    const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
-    if (sub == 0)
-        return -1;
-    static const std::map<int, std::string> kNames = {
-        {4, "AMA VDO"}, {5, "Passive Cable"}, {6, "Active Cable"}, {7, "AMC VDO"}};
-    const std::string tag = Format("%X", RecordIdentifier(page.commands.Get(r)));
-    const int index = page.commandCounter;
-    page.tree.InsertLast(page.tree.Parent(item), kNames.at(sub), index);
-    page.commands.Set(index,
-                      CommandRecord{{kNames.at(sub), tag, std::to_string(sub), "1", "0", "0"}});
-    AddDefaultsForNewRecord(page);
-    return index;
+    // The editor's own product type logic, reached as a click on the row and a choice would
+    // reach it (without the option box's rule that the entry it opened on is no change).
+    SelectItem(page, item);
+    OpenValueEditor(page, row, 1);
+    const std::string tag = Format("%X", RecordIdentifier(page.commands.Get(page.tree.Data(item))));
+    if (row == 2) {
+        UfpProductType(page, j, tag);
+    } else {
+        DfpProductType(page, j, tag);
+    }
+    for (ItemId next = page.tree.NextSibling(item); next != kNoItem;
+         next = page.tree.NextSibling(next)) {
+        const int sub = RecordSubIndex(page.commands.Get(page.tree.Data(next)));
+        if (sub >= 4 && sub <= 7)
+            return page.tree.Data(next);
+    }
+    return -1;
+}
+
+void ForEachProductTypeChoice(
+    DataList& page,
+    const std::function<void(int identifier, int row, int j, int vdoRecord)>& check) {
+    for (ItemId item : ProductTypeCommands(page)) {
+        const int id = RecordIdentifier(page.commands.Get(page.tree.Data(item)));
+        const auto header = BlockLines(page, id, 1);
+        for (int row : {2, 4}) {
+            const int options = SplitParameterLine(header[static_cast<size_t>(row)]).n - 3;
+            for (int j = 0; j < options; ++j) {
+                SCOPED_TRACE(Format("identifier 0x%02X row %d choice %d", id, row, j));
+                // One VDO item at most: the other side goes back to a choice without one.
+                ChooseProductType(page, item, row == 2 ? 4 : 2, 0);
+                check(id, row, j, ChooseProductType(page, item, row, j));
+            }
+        }
+    }
 }
 
 std::vector<ItemId> ProductTypeCommands(const DataList& page) {

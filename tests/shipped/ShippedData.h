@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +55,16 @@ struct ShippedPage : PageFixture {
 // Returns false when Create refused.
 bool CreateWithAllCommands(DataList& page, int model);
 
-// Reshapes the tree as a product type choice does: stores choice j in row 2 (UFP) or row 4
-// (DFP) of the product type command `item`, deletes the siblings after its two fixed ones and
-// adds the VDO item that the choice calls for, with the record the editor writes (identifier
-// tag without "0x"). Returns that item's record index, or -1 when the choice adds none.
+// Chooses j in row 2 (UFP) or row 4 (DFP) of the product type command `item` through the
+// editor's product type logic. Returns the record index of the command's VDO item afterwards,
+// or -1 when it has none.
 int ChooseProductType(DataList& page, ItemId item, int row, int j);
+
+// Runs `check` after every choice of both product types of every product type command, the
+// other side set back to 0 first; `vdoRecord` as ChooseProductType returns it.
+void ForEachProductTypeChoice(
+    DataList& page,
+    const std::function<void(int identifier, int row, int j, int vdoRecord)>& check);
 
 // Product type commands of the tree: records of 0x02, 0x0B or 0x0C with sub-index "1".
 std::vector<ItemId> ProductTypeCommands(const DataList& page);
