@@ -20,8 +20,13 @@ inline uint32_t ReadHex(std::string_view text) {
     return ReadUnsigned(text, 16);
 }
 
-// printf into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf into a std::string (C99 conversions such as %zu on every platform).
+#if defined(__MINGW32__)
+#define KTP_PRINTF_FORMAT gnu_printf
+#else
+#define KTP_PRINTF_FORMAT printf
+#endif
+std::string Format(const char* format, ...) __attribute__((format(KTP_PRINTF_FORMAT, 1, 2)));
 
 // Every occurrence of `what` replaced by `with`, scanning left to right without rescanning.
 std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with);

@@ -76,7 +76,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     };
     std::filesystem::path temp = path;
     temp += ".tmp" + std::to_string(::getpid());
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(temp.c_str(), L"wb");
+#else
     std::FILE* file = std::fopen(temp.c_str(), "wb");
+#endif
     if (!file)
         return fail(std::strerror(errno));
     const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);

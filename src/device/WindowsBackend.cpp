@@ -2,8 +2,10 @@
 
 #ifdef _WIN32
 
-#include <cfgmgr32.h>
+// windows.h first: the configuration manager's header builds on its types.
 #include <windows.h>
+
+#include <cfgmgr32.h>
 
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ GUID ToWindowsGuid(const Guid& guid) {
                 static_cast<unsigned long>(b[2]) << 8 | b[3];
     out.Data2 = static_cast<unsigned short>(b[4] << 8 | b[5]);
     out.Data3 = static_cast<unsigned short>(b[6] << 8 | b[7]);
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 8; ++i)
         out.Data4[i] = b[8 + i];
     return out;
 }
