@@ -121,19 +121,21 @@ bool CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t addres
     return false;
 }
 
-void CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
+bool CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                                   std::span<uint8_t, 32> out) {
     if (!SetFlashAddress(port, slave, address))
-        return;  // the preset stays
+        return false;  // the preset stays
     channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
     channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
     SetBits(port, slave, kRegCommand, 0x02);
     WaitDone(port, slave);
     // A failed read delivers nothing: the caller's preset stays.
     std::array<uint8_t, kFlashPage> page{};
-    if (channel_.ReadBlock(port, slave, kRegReadBuffer, page) == CRegisterOperation::kReadDone) {
-        std::copy(page.begin(), page.end(), out.begin());
+    if (channel_.ReadBlock(port, slave, kRegReadBuffer, page) != CRegisterOperation::kReadDone) {
+        return false;
     }
+    std::copy(page.begin(), page.end(), out.begin());
+    return true;
 }
 
 void CEEpromUpdate::ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address) {
@@ -192,10 +194,15 @@ void CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
 }
 
 bool CEEpromUpdate::ReadBankMarker(uint8_t port, uint8_t slave) {
+    return ReadBankMarkerChecked(port, slave).value_or(false);
+}
+
+std::optional<bool> CEEpromUpdate::ReadBankMarkerChecked(uint8_t port, uint8_t slave) {
     PrepareFlash(port, slave);
     std::array<uint8_t, kFlashPage> page{};
     page[0] = 0xFF;
-    ReadFlashPage(port, slave, kBankMarkerPage, page);
+    if (!ReadFlashPage(port, slave, kBankMarkerPage, page))
+        return std::nullopt;
     return page[0] != 0xFF;
 }
 

@@ -4,6 +4,8 @@
 // reading every page back.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <span>
 
@@ -31,13 +33,16 @@ class CEEpromUpdate {
     void WriteEnable(uint8_t port, uint8_t slave);
     // False when the address registers did not take the address (after three attempts).
     bool SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address);
-    void ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address, std::span<uint8_t, 32> out);
+    // Returns whether the page was read; when not, `out` keeps what the caller put there.
+    bool ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address, std::span<uint8_t, 32> out);
     void ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address);
     void WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                         std::span<const uint8_t, 32> data);
     void PrepareFlash(uint8_t port, uint8_t slave);
     void EraseSector(uint8_t port, uint8_t slave, uint32_t address);
     bool ReadBankMarker(uint8_t port, uint8_t slave);
+    // The current bank (true: bank B), or nullopt when the marker page could not be read.
+    std::optional<bool> ReadBankMarkerChecked(uint8_t port, uint8_t slave);
     void SetBankMarker(uint8_t port, uint8_t slave, int bank);
     void PowerUpOcm(uint8_t port, uint8_t slave);
 

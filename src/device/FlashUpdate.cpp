@@ -20,15 +20,21 @@ bool AllErased(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-uint32_t FlashUpdater::EraseInactiveBank() {
+std::optional<uint32_t> FlashUpdater::EraseInactiveBank() {
     eeprom_.ReadBankMarker(port_, slave_);
     clock_.SleepMs(3);
-    bool bankB = eeprom_.ReadBankMarker(port_, slave_);
+    const std::optional<bool> marker = eeprom_.ReadBankMarkerChecked(port_, slave_);
     if (!rememberedBankB_) {
-        rememberedBankB_ = bankB;
-    } else {
-        bankB = *rememberedBankB_;
+        // A marker page that could not be read would count as bank A: with bank B running, its
+        // image would be erased and rewritten while the marker still points at it, and a run
+        // that then fails leaves the chip without a working bank. Nothing is erased then.
+        if (!marker) {
+            log_.Append("Bank marker read failed, firmware not updated!\r\n");
+            return std::nullopt;
+        }
+        rememberedBankB_ = *marker;
     }
+    const bool bankB = *rememberedBankB_;
     if (!bankB) {
         log_.Append("Current bank is A\r\n");
         // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase must reach sector 0x1D000 as
@@ -76,7 +82,10 @@ void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<co
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
     uint32_t target = 0;
     if (size == kFirmwareImageSize && data.size() >= size) {
-        target = EraseInactiveBank();
+        const auto bankTarget = EraseInactiveBank();
+        if (!bankTarget)
+            return kUpdateRefused;
+        target = *bankTarget;
     } else if (start != kCustomerFlashAddress || size > data.size() ||
                kCustomerFlashAddress + size > kFlashSize) {
         // Beyond the image buffer or the end of the flash nothing can be programmed.

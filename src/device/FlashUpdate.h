@@ -39,7 +39,9 @@ class FlashUpdater {
     void EraseCustomerArea(uint8_t port, uint8_t slave);
 
   private:
-    uint32_t EraseInactiveBank();
+    // The target of a firmware image after erasing the bank that is not current; nullopt when
+    // the current bank could not be read.
+    std::optional<uint32_t> EraseInactiveBank();
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
     CEEpromUpdate& eeprom_;

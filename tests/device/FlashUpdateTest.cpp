@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DeviceRig.h"
+#include "device/FlashRegisters.h"
 #include "device/FlashUpdate.h"
 
 namespace ktp::test {
@@ -161,6 +162,33 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
     EXPECT_NE(text.find("Switch ponit to bank 0 ...\r\n"), std::string::npos);
     EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), third);
     EXPECT_FALSE(chip->BankBCurrent());
+}
+
+TEST_F(DeviceRig, UnreadableBankMarkerErasesNoBank) {
+    // Bank B runs; a marker page that cannot be read would count as bank A and get the running
+    // image erased under a marker that still points at it.
+    Attach();
+    recorder->recording = false;
+    const auto running = PatternBytes(kFirmwareImageSize, 7);
+    chip->SetFlash(running, 0xFC00);
+    chip->SetFlash(std::vector<uint8_t>{0x00}, 0x1F800);
+    ASSERT_TRUE(chip->BankBCurrent());
+    recorder->failReadsOf = kRegReadBuffer;
+    auto image = PatternBytes(kFirmwareImageSize, 8);
+    SealWithCrc(image);
+    EXPECT_FALSE(RunFlashUpdate(session, Job(image, 0), log));
+    EXPECT_EQ(log.Take(),
+              "Bank marker read failed, firmware not updated!\r\n"
+              "Program Failed, pls. try again!\r\n");
+    EXPECT_EQ(chip->Counters().sectorErases, 0u);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), running);
+
+    // Read again at the next try, the marker sends the image to bank A.
+    recorder->failReadsOf.reset();
+    ASSERT_TRUE(RunFlashUpdate(session, Job(image, 0), log));
+    EXPECT_EQ(log.Take().rfind("Current bank is B\r\n", 0), 0u);
+    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), image);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), running);
 }
 
 TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
