@@ -4,6 +4,8 @@
 // reading every page back.
 #pragma once
 
+#include <algorithm>
+
 #include <optional>
 
 #include <cstdint>
@@ -13,6 +15,11 @@
 #include "device/RegisterOperation.h"
 
 namespace ktp {
+
+// Whether every byte reads as erased flash (0xFF).
+inline bool AllErased(std::span<const uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
 
 inline constexpr size_t kFlashPage = 32;
 inline constexpr uint32_t kBankMarkerSector = 0x1F000;

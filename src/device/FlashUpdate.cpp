@@ -14,10 +14,6 @@ constexpr uint32_t kSectorSize = 0x1000;
 constexpr uint32_t kFlashSize = 0x20000;
 constexpr int kMaxRewrites = 2;
 
-bool AllErased(std::span<const uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
-}
-
 }  // namespace
 
 std::optional<uint32_t> FlashUpdater::EraseInactiveBank() {

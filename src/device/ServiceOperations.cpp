@@ -17,10 +17,6 @@ constexpr uint32_t kAreaSize = 992;
 constexpr uint32_t kAreaCrcSpan = 988;
 constexpr uint32_t kArea1Start = 0x1E3E0;
 
-bool AllErased(std::span<const uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
-}
-
 void TestPulse(DeviceSession& session) {
     session.channel.SetTestLine(0, 1);
     session.clock.SleepMs(100);
