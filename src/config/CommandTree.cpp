@@ -185,4 +185,20 @@ bool CommandTree::Select(ItemId item) {
     return true;
 }
 
+std::string ItemPath(const CommandTree& tree, ItemId item) {
+    std::string path = tree.Text(item);
+    for (ItemId p = tree.Parent(item); p != kNoItem; p = tree.Parent(p))
+        path = tree.Text(p) + "/" + path;
+    return path;
+}
+
+std::vector<ItemId> FindItems(const CommandTree& tree, std::string_view path) {
+    std::vector<ItemId> matches;
+    for (ItemId item : tree.AllItems()) {
+        if (ItemPath(tree, item) == path)
+            matches.push_back(item);
+    }
+    return matches;
+}
+
 }  // namespace ktp

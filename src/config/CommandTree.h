@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ktp {
@@ -76,5 +77,11 @@ class CommandTree {
     int liveCount_ = 0;
     uint64_t revision_ = 0;
 };
+
+// Tree paths: the item names from the top-level item down, joined with "/". A name that holds
+// "/" itself is kept as it is, so a path is compared whole and never split.
+std::string ItemPath(const CommandTree& tree, ItemId item);
+// Every item whose path is `path`, in tree order; a command added twice gives two.
+std::vector<ItemId> FindItems(const CommandTree& tree, std::string_view path);
 
 }  // namespace ktp

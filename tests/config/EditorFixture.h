@@ -154,16 +154,11 @@ struct EditorPage : PageFixture {
         log.Take();
     }
 
-    // The item whose names from the root, joined with "/", are `path`.
+    // The first item at tree path `path`.
     ItemId Item(std::string_view path) const {
-        for (ItemId item : page.tree.AllItems()) {
-            std::string full = page.tree.Text(item);
-            for (ItemId p = page.tree.Parent(item); p != kNoItem; p = page.tree.Parent(p)) {
-                full = page.tree.Text(p) + "/" + full;
-            }
-            if (full == path)
-                return item;
-        }
+        const auto items = FindItems(page.tree, path);
+        if (!items.empty())
+            return items.front();
         ADD_FAILURE() << "no item " << path;
         return kNoItem;
     }
