@@ -1,17 +1,11 @@
-// The command-line front end: every command lives in a file of its own and registers itself
-// here, so that adding a command touches no shared list.
+// ktpcli as a function: the whole command line in one call, so that the program's main and the
+// tests run the very same code, in process, on a working folder of their choice.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <set>
+#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "base/Log.h"
 
 namespace ktp::cli {
 
@@ -20,52 +14,10 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
-// Prints log texts to standard output byte for byte, line ends included.
-class StdoutLog : public LogSink {
-  public:
-    void Append(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
-};
-
-struct Context {
-    std::vector<std::string> args;  // the words after the command name
-    LogSink& log;
-    std::filesystem::path workDir;  // the current folder
-};
-
-struct Command {
-    std::string_view name;
-    std::string_view usage;    // "NAME ARGS..."
-    std::string_view summary;  // what it does, one or more lines
-    int order;                 // position in --help
-    int (*run)(Context&);
-};
-
-std::map<std::string_view, Command>& Registry();
-
-struct Registrar {
-    explicit Registrar(const Command& command) { Registry().emplace(command.name, command); }
-};
-
-// Parsed words of a command: options with a value, flags without one, and positionals.
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
-    std::set<std::string> flags;
-
-    std::optional<std::string> Value(const std::string& option) const;
-    bool Flag(const std::string& flag) const { return flags.count(flag) != 0; }
-};
-
-// Parses `words`; options named in `valueOptions` take the next word. An unknown option or a
-// missing value prints an error to stderr and gives nullopt.
-std::optional<Args> ParseArgs(const std::vector<std::string>& words,
-                              const std::set<std::string>& valueOptions,
-                              const std::set<std::string>& flagOptions = {});
-
-// Prints "ktpcli: <message>" to stderr and returns `status`.
-int Fail(int status, const std::string& message);
+// Runs the command line `args` (the words after the program name). Log texts and reports go to
+// `out`, error messages to `err`; relative file names, Files/ and Device.ini are taken from
+// `workDir`. Returns the exit status.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::filesystem::path& workDir);
 
 }  // namespace ktp::cli

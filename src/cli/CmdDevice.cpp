@@ -1,10 +1,11 @@
 // ktpcli program, ocm-version, read-crc, dump-regs: the programming dialog's operations
 // through the driver that Device.ini in the current folder names.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/Clock.h"
-#include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "config/DataList.h"
 #include "device/DeviceConfig.h"
 #include "device/FlashUpdate.h"
@@ -29,125 +30,132 @@ struct DeviceRun {
     DeviceSession session;
 };
 
-// Reads --port; nullopt (after the message) when it is not 0 or 1.
-std::optional<uint32_t> PortOption(const Args& args) {
-    const auto port = args.Value("--port").value_or("0");
-    if (port != "0" && port != "1") {
-        Fail(kUsage, "--port takes 0 or 1");
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(port[0] - '0');
+// The request port that --port names.
+uint32_t PortNumber(const std::string& port) {
+    return port == "1" ? 1 : 0;
 }
 
 // Loads Device.ini and opens the driver; false (after the message) when there is none.
-bool OpenDriver(DeviceRun& run, uint32_t port) {
+bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port) {
     LoadDeviceConfig(run.page, run.session);
     if (!run.page.device.DriverPresent) {
-        Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
+        context.Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
         return false;
     }
-    run.page.device.SelectedPort = port;
+    run.page.device.SelectedPort = PortNumber(port);
     return true;
 }
 
-int RunProgram(Context& context) {
-    const auto args = ParseArgs(context.args, {"--port", "--project"});
-    if (!args)
-        return kUsage;
-    const auto project = args->Value("--project");
-    if ((project && !args->positional.empty()) || (!project && args->positional.size() != 1)) {
-        return Fail(kUsage,
-                    "usage: ktpcli program (FILE.hex | --project PROJECT.xml) [--port 0|1]");
+struct ProgramOptions {
+    std::string file;
+    std::optional<std::string> project;
+    std::string port = "0";
+};
+
+int RunProgram(Context& context, const ProgramOptions& options) {
+    if (options.project.has_value() == !options.file.empty()) {
+        return context.Fail(
+            kUsage, "usage: ktpcli program (FILE.hex | --project PROJECT.xml) [--port 0|1]");
     }
-    const auto port = PortOption(*args);
-    if (!port)
-        return kUsage;
     DeviceRun run(context);
-    if (project) {
-        if (!OpenProject(run.page, *project)) {
-            return Fail(kFailed, "cannot read project file '" + *project + "'");
+    if (options.project) {
+        if (!OpenProject(run.page, context.File(*options.project))) {
+            return context.Fail(kFailed, "cannot read project file '" + *options.project + "'");
         }
         if (!BuildCustomerData(run.page))
-            return Fail(kFailed, "generating the customer data failed");
+            return context.Fail(kFailed, "generating the customer data failed");
     }
-    if (!OpenDriver(run, *port))
+    if (!OpenDriver(context, run, options.port))
         return kFailed;
     OpenProgrammingDialog(run.page, run.session);
-    if (!project && !LoadHexFile(run.page, run.session, args->positional[0])) {
-        return Fail(kFailed, "the hex file was refused");
+    if (!options.project && !LoadHexFile(run.page, run.session, options.file)) {
+        return context.Fail(kFailed, "the hex file was refused");
     }
     if (!PressStart(run.page, run.session))
         return kFailed;
     return WaitFlashUpdate(run.session, context.log) ? kOk : kFailed;
 }
 
-int RunOcmVersion(Context& context) {
-    const auto args = ParseArgs(context.args, {"--port"});
-    if (!args || !args->positional.empty()) {
-        return Fail(kUsage, "usage: ktpcli ocm-version [--port 0|1]");
-    }
-    const auto port = PortOption(*args);
-    if (!port)
-        return kUsage;
+int RunOcmVersion(Context& context, const std::string& port) {
     DeviceRun run(context);
-    if (!OpenDriver(run, *port))
+    if (!OpenDriver(context, run, port))
         return kFailed;
     OpenProgrammingDialog(run.page, run.session);
     return PressOcmVersion(run.page, run.session) ? kOk : kFailed;
 }
 
-int RunReadCrc(Context& context) {
-    const auto args = ParseArgs(context.args, {"--port"}, {"--dump"});
-    if (!args || !args->positional.empty()) {
-        return Fail(kUsage, "usage: ktpcli read-crc [--dump] [--port 0|1]");
-    }
-    const auto port = PortOption(*args);
-    if (!port)
-        return kUsage;
+struct ReadCrcOptions {
+    bool dump = false;
+    std::string port = "0";
+};
+
+int RunReadCrc(Context& context, const ReadCrcOptions& options) {
     DeviceRun run(context);
-    if (!OpenDriver(run, *port))
+    if (!OpenDriver(context, run, options.port))
         return kFailed;
     OpenProgrammingDialog(run.page, run.session);
     const bool done =
-        args->Flag("--dump")
+        options.dump
             ? PressDumpRegisters(run.page, run.session, "customer")
-            : ReadCustomerCrc(run.page, run.session, static_cast<uint8_t>(*port),
+            : ReadCustomerCrc(run.page, run.session, static_cast<uint8_t>(PortNumber(options.port)),
                               static_cast<uint8_t>(run.page.device.Slave_ID1()), false);
     return done ? kOk : kFailed;
 }
 
-int RunDumpRegs(Context& context) {
-    const auto args = ParseArgs(context.args, {"--port"});
-    if (!args || args->positional.size() != 1) {
-        return Fail(kUsage, "usage: ktpcli dump-regs 0|1|2|3 [--port 0|1]");
-    }
-    const auto port = PortOption(*args);
-    if (!port)
-        return kUsage;
+struct DumpRegsOptions {
+    std::string slave;
+    std::string port = "0";
+};
+
+int RunDumpRegs(Context& context, const DumpRegsOptions& options) {
     DeviceRun run(context);
-    if (!OpenDriver(run, *port))
+    if (!OpenDriver(context, run, options.port))
         return kFailed;
     OpenProgrammingDialog(run.page, run.session);
-    return PressDumpRegisters(run.page, run.session, args->positional[0]) ? kOk : kFailed;
+    return PressDumpRegisters(run.page, run.session, options.slave) ? kOk : kFailed;
 }
 
-const Registrar kProgram(
-    {"program", "program (FILE.hex | --project PROJECT.xml) [--port 0|1]",
-     "Programs the chip's flash through the driver that Device.ini names: a customer\n"
-     "data or OCM firmware hex file (refused when its span or CRC32 check fails), or the\n"
-     "customer data generated from PROJECT.xml. Waits for the end of the update.",
-     100, RunProgram});
-const Registrar kOcmVersion({"ocm-version", "ocm-version [--port 0|1]",
-                             "Starts the OCM up and reads its firmware version.", 110,
-                             RunOcmVersion});
-const Registrar kReadCrc({"read-crc", "read-crc [--dump] [--port 0|1]",
-                          "Logs the CRC32 of the chip's two customer areas, with --dump also\n"
-                          "their bytes.",
-                          120, RunReadCrc});
-const Registrar kDumpRegs({"dump-regs", "dump-regs 0|1|2|3 [--port 0|1]",
-                           "Logs the 256 registers of slave 0, 1, 2 or 3 as a table.", 130,
-                           RunDumpRegs});
-
 }  // namespace
+
+Runner DefineProgram(CLI::App& command) {
+    auto options = std::make_shared<ProgramOptions>();
+    command.add_option("FILE.hex", options->file, "a customer data or OCM firmware hex file")
+        ->check(FileName());
+    command.add_option("--project", options->project, "program the customer data of a project")
+        ->type_name("PROJECT.xml")
+        ->check(FileName());
+    AddPortOption(command, options->port);
+    command.footer(
+        "Programs the chip's flash through the driver that Device.ini names: a customer data or\n"
+        "OCM firmware hex file (refused when its span or CRC32 check fails), or the customer\n"
+        "data generated from PROJECT.xml. Waits for the end of the update.");
+    return [options](Context& context) { return RunProgram(context, *options); };
+}
+
+Runner DefineOcmVersion(CLI::App& command) {
+    auto port = std::make_shared<std::string>("0");
+    AddPortOption(command, *port);
+    command.footer("Starts the OCM up and reads its firmware version.");
+    return [port](Context& context) { return RunOcmVersion(context, *port); };
+}
+
+Runner DefineReadCrc(CLI::App& command) {
+    auto options = std::make_shared<ReadCrcOptions>();
+    command.add_flag("--dump", options->dump, "log the areas' bytes too");
+    AddPortOption(command, options->port);
+    command.footer(
+        "Logs the CRC32 of the chip's two customer areas, with --dump also their bytes.");
+    return [options](Context& context) { return RunReadCrc(context, *options); };
+}
+
+Runner DefineDumpRegs(CLI::App& command) {
+    auto options = std::make_shared<DumpRegsOptions>();
+    command.add_option("SLAVE", options->slave, "the slave: 0, 1, 2 or 3")
+        ->type_name("0|1|2|3")
+        ->required();
+    AddPortOption(command, options->port);
+    command.footer("Logs the 256 registers of slave 0, 1, 2 or 3 as a table.");
+    return [options](Context& context) { return RunDumpRegs(context, *options); };
+}
 
 }  // namespace ktp::cli

@@ -1,10 +1,10 @@
 // ktpcli generate, export-text, import-text, inspect: the customer data without a window.
 // The paths stand in for the save and open dialogs; relative paths are taken from the
-// current folder.
-#include <iostream>
+// working folder.
+#include <memory>
 
 #include "base/TextFile.h"
-#include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "config/DataList.h"
 #include "generate/DecodeRecords.h"
 #include "generate/GenerateRun.h"
@@ -18,93 +18,84 @@ namespace {
 
 // Input and output of a converting command: one positional path and -o OUT.
 struct InOut {
-    std::filesystem::path input;
-    std::filesystem::path output;
+    std::string input;
+    std::string output;
 };
 
-std::optional<InOut> ParseInOut(Context& context, const char* usage) {
-    const auto args = ParseArgs(context.args, {"-o"});
-    if (!args)
-        return std::nullopt;
-    const auto output = args->Value("-o");
-    if (!output || output->empty() || args->positional.size() != 1) {
-        Fail(kUsage, std::string("usage: ktpcli ") + usage);
-        return std::nullopt;
-    }
-    return InOut{context.workDir / args->positional[0], context.workDir / *output};
+// Adds INPUT and -o OUTPUT, both required, to `command`.
+std::shared_ptr<InOut> AddInOut(CLI::App& command, const std::string& input,
+                                const std::string& output) {
+    auto paths = std::make_shared<InOut>();
+    command.add_option(input, paths->input, "the file to read")->required()->check(FileName());
+    AddOutputOption(command, paths->output, output)->required();
+    return paths;
 }
 
-int RunProject(Context& context, int runMode, const char* usage) {
-    const auto paths = ParseInOut(context, usage);
-    if (!paths)
-        return kUsage;
+int RunProject(Context& context, const InOut& paths, int runMode) {
     DataList page(context.log, context.workDir);
-    if (!OpenProject(page, paths->input)) {
-        return Fail(kFailed, "cannot read project file '" + paths->input.string() + "'");
+    if (!OpenProject(page, context.File(paths.input))) {
+        return context.Fail(
+            kFailed, "cannot read project file '" + context.File(paths.input).string() + "'");
     }
-    return GenerateCustomerData(page, runMode, paths->output) ? kOk : kFailed;
+    return GenerateCustomerData(page, runMode, context.File(paths.output)) ? kOk : kFailed;
 }
 
-int RunGenerate(Context& context) {
-    return RunProject(context, kRunHex, "generate PROJECT.xml -o OUT.hex");
-}
-
-int RunExportText(Context& context) {
-    return RunProject(context, kRunText, "export-text PROJECT.xml -o OUT.txt");
-}
-
-int RunImportText(Context& context) {
-    const auto paths = ParseInOut(context, "import-text IN.txt -o OUT.hex");
-    if (!paths)
-        return kUsage;
+int RunImportText(Context& context, const InOut& paths) {
     DataList page(context.log, context.workDir);
-    return ImportText(page, paths->input, paths->output) ? kOk : kFailed;
+    return ImportText(page, context.File(paths.input), context.File(paths.output)) ? kOk : kFailed;
 }
 
 // A full firmware HEX file of 128 KB is under 400 KB; this leaves plenty of room.
 constexpr size_t kMaxInspectBytes = 16u << 20;
 
-int RunInspect(Context& context) {
-    const auto args = ParseArgs(context.args, {});
-    if (!args || args->positional.size() != 1)
-        return Fail(kUsage, "usage: ktpcli inspect FILE.hex");
-    const auto path = context.workDir / args->positional[0];
+int RunInspect(Context& context, const std::string& file) {
+    const auto path = context.File(file);
     const auto text = ReadFileBytes(path, kMaxInspectBytes);
     if (!text)
-        return Fail(kFailed,
-                    "cannot read '" + FullPath(path) + "' (missing, unreadable or above 16 MB)");
+        return context.Fail(
+            kFailed, "cannot read '" + FullPath(path) + "' (missing, unreadable or above 16 MB)");
     bool sound = false;
-    std::cout << "File: " << FullPath(path) << "\n"
-              << InspectReport(ReadCustomerHex(*text), &sound);
+    context.out << "File: " << FullPath(path) << "\n"
+                << InspectReport(ReadCustomerHex(*text), &sound);
     return sound ? kOk : kFailed;
 }
 
-const Registrar kGenerate(
-    {"generate", "generate PROJECT.xml -o OUT.hex",
-     "Opens the project and generates its customer data as an Intel HEX file\n"
-     "(the File menu's \"Genarate Hex\"). Exit status 1 when the run stopped;\n"
-     "no file is written then.",
-     30, RunGenerate});
-const Registrar kExportText({"export-text", "export-text PROJECT.xml -o OUT.txt",
-                             "Opens the project and writes its customer data rows as an editable\n"
-                             "text file (the File menu's \"Export Text\").",
-                             31, RunExportText});
-const Registrar kImportText(
-    {"import-text", "import-text IN.txt -o OUT.hex",
-     "Reads a text file of customer data rows (exported, possibly edited),\n"
-     "rebuilds every checksum and area CRC32 and writes an Intel HEX file\n"
-     "(the File menu's \"Import Text\").",
-     32, RunImportText});
-const Registrar kInspect(
-    {"inspect", "inspect FILE.hex",
-     "Reads a customer HEX file (generated, or read back from a chip) and prints\n"
-     "every customer record decoded: address, identifier, length and checksum;\n"
-     "PDOs in volts, amperes and watts with their flags; VDOs, SVIDs, Billboard\n"
-     "strings and setting words field by field; each area's CRC32 computed and\n"
-     "stored. Exit status 1 when the file is malformed, holds no customer data\n"
-     "or a checksum or CRC32 does not match.",
-     33, RunInspect});
-
 }  // namespace
+
+Runner DefineGenerate(CLI::App& command) {
+    const auto paths = AddInOut(command, "PROJECT.xml", "OUT.hex");
+    command.footer(
+        "Opens the project and generates its customer data as an Intel HEX file (the File\n"
+        "menu's \"Genarate Hex\"). Exit status 1 when the run stopped; no file is written then.");
+    return [paths](Context& context) { return RunProject(context, *paths, kRunHex); };
+}
+
+Runner DefineExportText(CLI::App& command) {
+    const auto paths = AddInOut(command, "PROJECT.xml", "OUT.txt");
+    command.footer(
+        "Opens the project and writes its customer data rows as an editable text file (the\n"
+        "File menu's \"Export Text\").");
+    return [paths](Context& context) { return RunProject(context, *paths, kRunText); };
+}
+
+Runner DefineImportText(CLI::App& command) {
+    const auto paths = AddInOut(command, "IN.txt", "OUT.hex");
+    command.footer(
+        "Reads a text file of customer data rows (exported, possibly edited), rebuilds every\n"
+        "checksum and area CRC32 and writes an Intel HEX file (the File menu's \"Import Text\").");
+    return [paths](Context& context) { return RunImportText(context, *paths); };
+}
+
+Runner DefineInspect(CLI::App& command) {
+    auto file = std::make_shared<std::string>();
+    command.add_option("FILE.hex", *file, "the customer HEX file")->required()->check(FileName());
+    command.footer(
+        "Reads a customer HEX file (generated, or read back from a chip) and prints every\n"
+        "customer record decoded: address, identifier, length and checksum; PDOs in volts,\n"
+        "amperes and watts with their flags; VDOs, SVIDs, Billboard strings and setting words\n"
+        "field by field; each area's CRC32 computed and stored. Exit status 1 when the file is\n"
+        "malformed, holds no customer data or a checksum or CRC32 does not match.");
+    return [file](Context& context) { return RunInspect(context, *file); };
+}
 
 }  // namespace ktp::cli

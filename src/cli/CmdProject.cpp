@@ -1,8 +1,9 @@
 // ktpcli new, ktpcli show: create a project from a model's default list, print a project.
 #include <algorithm>
-#include <iostream>
+#include <memory>
+#include <optional>
 
-#include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "config/DataList.h"
 #include "config/ParameterList.h"
 #include "project/ChipModels.h"
@@ -26,22 +27,23 @@ std::vector<std::string> SplitNames(const std::string& list) {
     return names;
 }
 
-int RunNew(Context& context) {
-    const auto args = ParseArgs(context.args, {"--model", "--commands", "-o"}, {"--all"});
-    if (!args)
-        return kUsage;
-    const auto model = args->Value("--model");
-    const auto output = args->Value("-o");
-    const auto commands = args->Value("--commands");
-    if (!model || !output || (!commands && !args->Flag("--all")) || !args->positional.empty()) {
-        return Fail(
+struct NewOptions {
+    std::string model;
+    std::optional<std::string> commands;
+    bool all = false;
+    std::string output;
+};
+
+int RunNew(Context& context, const NewOptions& options) {
+    if (!options.commands && !options.all) {
+        return context.Fail(
             kUsage,
             "usage: ktpcli new --model MODEL (--commands \"NAME,...\" | --all) -o PROJECT.xml");
     }
-    const auto number = ModelNumber(*model);
+    const auto number = ModelNumber(options.model);
     if (!number) {
-        return Fail(kFailed,
-                    "unknown model '" + *model + "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
+        return context.Fail(kFailed, "unknown model '" + options.model +
+                                         "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
     }
 
     DataList page(context.log, context.workDir);
@@ -52,15 +54,16 @@ int RunNew(Context& context) {
     dialog.ModelChange(*number);
     const auto& supported = dialog.supportedRows();
     std::vector<int> positions;
-    if (args->Flag("--all")) {
+    if (options.all) {
         for (size_t i = 0; i < supported.size(); ++i)
             positions.push_back(static_cast<int>(i));
     }
-    if (commands) {
-        for (const std::string& name : SplitNames(*commands)) {
+    if (options.commands) {
+        for (const std::string& name : SplitNames(*options.commands)) {
             const auto it = std::find(supported.begin(), supported.end(), name);
             if (it == supported.end()) {
-                return Fail(kFailed, "'" + name + "' is not a supported command of " + *model);
+                return context.Fail(
+                    kFailed, "'" + name + "' is not a supported command of " + options.model);
             }
             positions.push_back(static_cast<int>(it - supported.begin()));
         }
@@ -72,51 +75,60 @@ int RunNew(Context& context) {
     }
     if (!dialog.Create())
         return kFailed;
-    return SaveProject(page, kSaveFile, *output) ? kOk : kFailed;
+    return SaveProject(page, kSaveFile, context.File(options.output)) ? kOk : kFailed;
 }
 
-void PrintProject(DataList& page) {
-    std::cout << "Chip: " << page.chip.name << " (model number " << page.chip.number << ")\n";
+void PrintProject(DataList& page, std::ostream& out) {
+    out << "Chip: " << page.chip.name << " (model number " << page.chip.number << ")\n";
     for (ItemId item : page.tree.AllItems()) {
         const std::string indent(static_cast<size_t>(page.tree.Depth(item)) * 2, ' ');
-        std::cout << indent << page.tree.Text(item) << "  [" << page.tree.Data(item) << "]\n";
+        out << indent << page.tree.Text(item) << "  [" << page.tree.Data(item) << "]\n";
         if (item == page.rootItem)
             continue;
         SelectItem(page, item);
         for (const ListRow& row : page.listRows) {
-            std::cout << indent << "    " << row.parameter << " = " << row.value << "\n";
+            out << indent << "    " << row.parameter << " = " << row.value << "\n";
         }
     }
 }
 
-int RunShow(Context& context) {
-    const auto args = ParseArgs(context.args, {});
-    if (!args || args->positional.size() != 1) {
-        return Fail(kUsage, "usage: ktpcli show PROJECT.xml");
-    }
+int RunShow(Context& context, const std::string& project) {
     DataList page(context.log, context.workDir);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(args->positional[0], ec) ||
-        !OpenProject(page, args->positional[0])) {
-        return Fail(kFailed, "cannot read project file '" + args->positional[0] + "'");
+    if (!std::filesystem::is_regular_file(context.File(project), ec) ||
+        !OpenProject(page, context.File(project))) {
+        return context.Fail(kFailed, "cannot read project file '" + project + "'");
     }
-    PrintProject(page);
+    PrintProject(page, context.out);
     return kOk;
 }
 
-const Registrar kNew({"new",
-                      "new --model MODEL (--commands \"NAME,NAME,...\" | --all) -o PROJECT.xml",
-                      "Creates a project for MODEL (KTP6190, KTP5281, KTP5263, KTP5265) from\n"
-                      "Files/default<model>.lst with the named supported commands in that order\n"
-                      "(a name given twice adds the command twice), or with all of them, each\n"
-                      "with its sub-items and default values, and saves it to PROJECT.xml.",
-                      10, RunNew});
-const Registrar kShow({"show", "show PROJECT.xml",
-                       "Opens the project and prints its command tree (indented by depth, each\n"
-                       "item with its record index) and every command's parameters with their\n"
-                       "values as the parameter list shows them.",
-                       20, RunShow});
-
 }  // namespace
+
+Runner DefineNew(CLI::App& command) {
+    auto options = std::make_shared<NewOptions>();
+    command.add_option("--model", options->model, "KTP6190, KTP5281, KTP5263 or KTP5265")
+        ->type_name("MODEL")
+        ->required();
+    command.add_option("--commands", options->commands, "the supported commands to add, in order")
+        ->type_name("\"NAME,NAME,...\"");
+    command.add_flag("--all", options->all, "add every supported command");
+    AddOutputOption(command, options->output, "PROJECT.xml")->required();
+    command.footer(
+        "Creates a project for MODEL from Files/default<model>.lst with the named supported\n"
+        "commands in that order (a name given twice adds the command twice), or with all of\n"
+        "them, each with its sub-items and default values, and saves it to PROJECT.xml.");
+    return [options](Context& context) { return RunNew(context, *options); };
+}
+
+Runner DefineShow(CLI::App& command) {
+    auto project = std::make_shared<std::string>();
+    command.add_option("PROJECT.xml", *project, "the project file")->required()->check(FileName());
+    command.footer(
+        "Opens the project and prints its command tree (indented by depth, each item with its\n"
+        "record index) and every command's parameters with their values as the parameter list\n"
+        "shows them.");
+    return [project](Context& context) { return RunShow(context, *project); };
+}
 
 }  // namespace ktp::cli

@@ -1,11 +1,11 @@
 // ktpcli set: changes one value of a project the way a user does it in the window: select the
 // command in the tree, click the parameter's value, type the text key by key (or choose the
 // option) and leave the box.
-#include <iostream>
+#include <memory>
 #include <optional>
 
 #include "base/Text.h"
-#include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "config/DataList.h"
 #include "config/KeyEvent.h"
 #include "config/ParameterList.h"
@@ -27,40 +27,35 @@ std::optional<int> IndexForm(const std::string& text) {
     return static_cast<int>(ReadDec(std::string_view(text).substr(1)));
 }
 
-std::string ItemPath(const DataList& page, ItemId item) {
-    std::string path = page.tree.Text(item);
-    for (ItemId p = page.tree.Parent(item); p != kNoItem; p = page.tree.Parent(p)) {
-        path = page.tree.Text(p) + "/" + path;
-    }
-    return path;
-}
-
 // The tree item named by PATH: the item names from the root joined with "/", compared with
 // each item's full path, so a name that itself holds "/" needs no escaping. "#N" names the item
 // whose record index is N, as `ktpcli show` prints it; it is the way to reach one of two items
 // with the same path.
-std::optional<ItemId> FindItem(const DataList& page, const std::string& path) {
+std::optional<ItemId> FindItem(const Context& context, const DataList& page,
+                               const std::string& path) {
     std::vector<ItemId> matches;
-    const auto index = IndexForm(path);
-    for (ItemId item : page.tree.AllItems()) {
-        if (index ? (item != page.rootItem && page.tree.Data(item) == *index)
-                  : ItemPath(page, item) == path) {
-            matches.push_back(item);
+    if (const auto index = IndexForm(path)) {
+        for (ItemId item : page.tree.AllItems()) {
+            if (item != page.rootItem && page.tree.Data(item) == *index)
+                matches.push_back(item);
         }
+    } else {
+        matches = FindItems(page.tree, path);
     }
     if (matches.size() == 1)
         return matches.front();
     if (matches.empty()) {
-        Fail(kFailed, "no tree item '" + path + "' (ktpcli show lists them)");
+        context.Fail(kFailed, "no tree item '" + path + "' (ktpcli show lists them)");
     } else {
-        Fail(kFailed, "'" + path + "' names " + std::to_string(matches.size()) +
-                          " tree items; give the record index as #N (ktpcli show prints it)");
+        context.Fail(kFailed,
+                     "'" + path + "' names " + std::to_string(matches.size()) +
+                         " tree items; give the record index as #N (ktpcli show prints it)");
     }
     return std::nullopt;
 }
 
 // The row named NAME, or "#R" for row R counted from 0.
-std::optional<int> FindRow(const DataList& page, const std::string& name) {
+std::optional<int> FindRow(const Context& context, const DataList& page, const std::string& name) {
     std::vector<int> matches;
     const auto index = IndexForm(name);
     for (size_t r = 0; r < page.listRows.size(); ++r) {
@@ -71,16 +66,17 @@ std::optional<int> FindRow(const DataList& page, const std::string& name) {
     if (matches.size() == 1)
         return matches.front();
     if (matches.empty()) {
-        Fail(kFailed, "the command has no parameter '" + name + "'");
+        context.Fail(kFailed, "the command has no parameter '" + name + "'");
     } else {
-        Fail(kFailed, "several parameters are named '" + name + "'; give the row as #R");
+        context.Fail(kFailed, "several parameters are named '" + name + "'; give the row as #R");
     }
     return std::nullopt;
 }
 
 // Chooses the option whose text is `value`, else whose number is `value`. Returns kOk, or
 // kFailed when the choice is impossible or refused.
-int ChooseOption(DataList& page, const EditorOpening& box, int row, const std::string& value) {
+int ChooseOption(const Context& context, DataList& page, const EditorOpening& box, int row,
+                 const std::string& value) {
     int j = -1;
     for (size_t i = 0; i < box.entries.size() && j < 0; ++i) {
         if (box.entries[i] == value)
@@ -94,7 +90,8 @@ int ChooseOption(DataList& page, const EditorOpening& box, int row, const std::s
         for (size_t i = 0; i < box.entries.size(); ++i) {
             list += "\n  " + std::to_string(i) + ": " + box.entries[i];
         }
-        return Fail(kFailed, "'" + value + "' is not an option of this parameter; options:" + list);
+        return context.Fail(kFailed,
+                            "'" + value + "' is not an option of this parameter; options:" + list);
     }
     if (j == box.selectedEntry) {
         // The box opens on the catalogue default, so choosing it is no selection change and
@@ -103,17 +100,18 @@ int ChooseOption(DataList& page, const EditorOpening& box, int row, const std::s
             ReadDec(page.values.Get(page.currentCommand, row + 2)) == static_cast<uint32_t>(j);
         if (already)
             return kOk;
-        return Fail(kFailed, "'" + box.entries[static_cast<size_t>(j)] +
-                                 "' is the entry the option box opens on; choosing it changes "
-                                 "nothing, the value stays '" +
-                                 page.listRows[static_cast<size_t>(row)].value + "'");
+        return context.Fail(kFailed,
+                            "'" + box.entries[static_cast<size_t>(j)] +
+                                "' is the entry the option box opens on; choosing it changes "
+                                "nothing, the value stays '" +
+                                page.listRows[static_cast<size_t>(row)].value + "'");
     }
     const OptionOutcome outcome = CommitOption(page, j);
     if (outcome == OptionOutcome::kRefused)
-        return Fail(kFailed, "the choice was refused");
+        return context.Fail(kFailed, "the choice was refused");
     if (page.edit.optionSelected != j) {
-        std::cerr << "ktpcli: note: the choice was taken as '"
-                  << OptionEntryText(page.edit, page.edit.optionSelected) << "'\n";
+        context.err << "ktpcli: note: the choice was taken as '"
+                    << OptionEntryText(page.edit, page.edit.optionSelected) << "'\n";
     }
     return kOk;
 }
@@ -121,7 +119,8 @@ int ChooseOption(DataList& page, const EditorOpening& box, int row, const std::s
 // Types `value` into the open edit box key by key, then presses Enter. Every key must reach
 // the box: a key that the filter swallows or that empties the box refuses the value, since
 // the stored text would not be the one asked for.
-int TypeValue(DataList& page, const EditorOpening& box, const std::string& value) {
+int TypeValue(const Context& context, DataList& page, const EditorOpening& box,
+              const std::string& value) {
     EditBoxText edit{box.text, true};
     std::vector<KeyEvent> keys;
     // Typing nothing would keep the old text: an empty value is the old text deleted.
@@ -132,71 +131,84 @@ int TypeValue(DataList& page, const EditorOpening& box, const std::string& value
     for (size_t i = 0; i < keys.size(); ++i) {
         const KeyVerdict verdict = KeyFilter(page, keys[i], edit.text);
         if (verdict.emptyBox)
-            return Fail(kFailed, "the value was refused while typing");
+            return context.Fail(kFailed, "the value was refused while typing");
         if (!verdict.pass) {
             const char c = i < value.size() ? value[i] : '?';
-            return Fail(kFailed, std::string("the key for '") + c +
-                                     "' is not accepted in this field; value not set");
+            return context.Fail(kFailed, std::string("the key for '") + c +
+                                             "' is not accepted in this field; value not set");
         }
         edit.Type(keys[i]);
     }
     if (!KeyFilter(page, EnterKey(), edit.text).leaveFocus) {
-        return Fail(kFailed, "the edit box did not close");
+        return context.Fail(kFailed, "the edit box did not close");
     }
     if (!CommitValue(page, edit.text).stored)
-        return Fail(kFailed, "the value was refused");
+        return context.Fail(kFailed, "the value was refused");
     return kOk;
 }
 
-int RunSet(Context& context) {
-    const auto args = ParseArgs(context.args, {"--command", "--param", "--value", "-o"});
-    const char* usage =
-        "usage: ktpcli set PROJECT.xml --command PATH --param NAME --value TEXT [-o OUT.xml]";
-    if (!args || args->positional.size() != 1)
-        return Fail(kUsage, usage);
-    const auto path = args->Value("--command");
-    const auto param = args->Value("--param");
-    const auto value = args->Value("--value");
-    if (!path || !param || !value)
-        return Fail(kUsage, usage);
-    const std::string project = args->positional[0];
-    const std::string output = args->Value("-o").value_or(project);
+struct SetOptions {
+    std::string project;
+    std::string path;
+    std::string param;
+    std::string value;
+    std::string output;  // empty: in place
+};
 
+int RunSet(Context& context, const SetOptions& options) {
     DataList page(context.log, context.workDir);
-    if (!OpenProject(page, project)) {
-        return Fail(kFailed, "cannot read project file '" + project + "'");
+    if (!OpenProject(page, context.File(options.project))) {
+        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
     }
-    const auto item = FindItem(page, *path);
+    const auto item = FindItem(context, page, options.path);
     if (!item)
         return kFailed;
     SelectItem(page, *item);
-    const auto row = FindRow(page, *param);
+    const auto row = FindRow(context, page, options.param);
     if (!row)
         return kFailed;
 
     const EditorOpening box = OpenValueEditor(page, *row, 1);
     int status = kFailed;
     if (box.editor == OpenEditor::kOptionBox) {
-        status = ChooseOption(page, box, *row, *value);
+        status = ChooseOption(context, page, box, *row, options.value);
     } else if (box.editor == OpenEditor::kEditBox) {
-        status = TypeValue(page, box, *value);
+        status = TypeValue(context, page, box, options.value);
     }
     if (status != kOk)
         return status;
+    const auto output = context.File(options.output.empty() ? options.project : options.output);
     return SaveProject(page, kSaveFile, output) ? kOk : kFailed;
 }
 
-const Registrar kSet(
-    {"set", "set PROJECT.xml --command PATH --param NAME --value TEXT [-o OUT.xml]",
-     "Sets one value as a user does in the window: selects the tree item PATH (the item names\n"
-     "from the root joined with \"/\", e.g. \"KTP5281/Source PDO/PDO1\", or \"#N\" for the item\n"
-     "with record index N as `show` prints it), clicks the parameter NAME (or \"#R\" for row R),\n"
-     "then types TEXT key by key and leaves the box, or for an option list chooses the entry\n"
-     "whose text (else whose number) is TEXT. Prints the log and saves to OUT.xml (default:\n"
-     "in place). A value the window would refuse, or any key it would not accept, leaves the\n"
-     "project unchanged and exits 1.",
-     30, RunSet});
-
 }  // namespace
+
+Runner DefineSet(CLI::App& command) {
+    auto options = std::make_shared<SetOptions>();
+    command.add_option("PROJECT.xml", options->project, "the project file")
+        ->required()
+        ->check(FileName());
+    command.add_option("--command", options->path, "the tree item: its path or #N")
+        ->type_name("PATH")
+        ->required();
+    command.add_option("--param", options->param, "the parameter row: its name or #R")
+        ->type_name("NAME")
+        ->required();
+    command.add_option("--value", options->value, "the text to type or the option to choose")
+        ->type_name("TEXT")
+        ->required();
+    AddOutputOption(command, options->output, "OUT.xml");
+    command.footer(
+        "Sets one value as a user does in the window: selects the tree item PATH (the item names\n"
+        "from the root joined with \"/\", e.g. \"KTP5281/Source PDO/PDO1\", or \"#N\" for the "
+        "item\n"
+        "with record index N as `show` prints it), clicks the parameter NAME (or \"#R\" for row "
+        "R),\n"
+        "then types TEXT key by key and leaves the box, or for an option list chooses the entry\n"
+        "whose text (else whose number) is TEXT. Prints the log and saves to OUT.xml (default:\n"
+        "in place). A value the window would refuse, or any key it would not accept, leaves the\n"
+        "project unchanged and exits 1.");
+    return [options](Context& context) { return RunSet(context, *options); };
+}
 
 }  // namespace ktp::cli

@@ -1,32 +1,25 @@
-#include <gtest/gtest.h>
+// ktpcli new and show, in process.
+#include "cli/CliFixture.h"
 
-#include "support/TestSupport.h"
-
-namespace ktp {
+namespace ktp::test {
 namespace {
 
-struct CliProjectTest : ::testing::Test {
+struct CliProjectTest : CliFixture {
     CliProjectTest() {
-        test::WriteFile(dir / "Files" / "default5281.lst",
-                        test::ReadFile(test::DataFile("default_small.lst")));
+        WriteFile(dir / "Files" / "default5281.lst", ReadFile(DataFile("default_small.lst")));
     }
-    test::TempDir dir;
 };
 
 TEST_F(CliProjectTest, NewThenShow) {
-    std::string out;
-    ASSERT_EQ(
-        test::RunCli(dir.path(),
-                     "new --model KTP5281 --commands 'Discover SVID,Source PDO' -o p.xml", &out),
-        0);
+    ASSERT_EQ(Run("new --model KTP5281 --commands 'Discover SVID,Source PDO' -o p.xml"), 0) << err;
     EXPECT_EQ(out, "Save project to file:\r\n" + (dir / "p.xml").string() + "\r\n");
-    const std::string project = test::ReadFile(dir / "p.xml");
+    const std::string project = ReadFile(dir / "p.xml");
     EXPECT_NE(project.find("{Discover SVID,0x03,0,0,1,SVID0}\r\r\n{Source PDO,0x00,1,0,0,0}\r\r\n"
                            "{PDO2,0x00,1,1,0,0}\r\r\n"),
               std::string::npos)
         << project;
 
-    ASSERT_EQ(test::RunCli(dir.path(), "show p.xml", &out), 0);
+    ASSERT_EQ(Run("show p.xml"), 0) << err;
     EXPECT_EQ(out,
               "Chip: KTP5281 (model number 1)\n"
               "KTP5281  [0]\n"
@@ -42,6 +35,12 @@ TEST_F(CliProjectTest, NewThenShow) {
               "        Max Current (mA) = 3000\n");
 }
 
+TEST_F(CliProjectTest, OptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
+    ASSERT_EQ(Run("new --model KTP5281 --commands 'Discover SVID,Source PDO' -o a.xml"), 0) << err;
+    ASSERT_EQ(Run("new --model=KTP5281 --commands='Discover SVID,Source PDO' -o b.xml"), 0) << err;
+    EXPECT_EQ(ReadFile(dir / "b.xml"), ReadFile(dir / "a.xml"));
+}
+
 TEST_F(CliProjectTest, BadArgumentsFailWithAClearMessage) {
     struct Case {
         const char* args;
@@ -53,14 +52,15 @@ TEST_F(CliProjectTest, BadArgumentsFailWithAClearMessage) {
         {"new --model KTP5281 --commands 'Source PDO,Nope' -o p.xml", 1,
          "'Nope' is not a supported command of KTP5281"},
         {"new --model KTP5281 -o p.xml", 2, "usage: ktpcli new"},
-        {"new --model", 2, "option --model needs a value"},
+        {"new --model", 2, "--model: 1 required MODEL missing"},
+        {"new --model=KTP5281 --all", 2, "-o is required"},
+        {"new --model KTP5281 --all -o ''", 2, "-o: a file name is needed"},
         {"show missing.xml", 1, "cannot read project file 'missing.xml'"},
-        {"show", 2, "usage: ktpcli show"},
+        {"show", 2, "PROJECT.xml is required"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
     };
     for (const auto& c : cases) {
-        std::string out, err;
-        EXPECT_EQ(test::RunCli(dir.path(), c.args, &out, &err), c.status) << c.args;
+        EXPECT_EQ(Run(c.args), c.status) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
         EXPECT_EQ(out, "") << c.args;
     }
@@ -68,4 +68,4 @@ TEST_F(CliProjectTest, BadArgumentsFailWithAClearMessage) {
 }
 
 }  // namespace
-}  // namespace ktp
+}  // namespace ktp::test

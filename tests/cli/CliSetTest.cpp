@@ -1,7 +1,6 @@
-// ktpcli set, end to end: the built program on a project made from the editor test catalogue.
-#include <gtest/gtest.h>
-
-#include "EditorFixture.h"
+// ktpcli set, in process, on a project made from the editor test catalogue.
+#include "cli/CliFixture.h"
+#include "config/EditorFixture.h"
 #include "project/ProjectFile.h"
 
 namespace ktp::test {
@@ -16,7 +15,7 @@ struct SetProject : EditorPage {
     int Set(const std::string& args) {
         out.clear();
         err.clear();
-        return RunCli(dir.path(), "set " + args, &out, &err);
+        return RunInProcess(dir.path(), "set " + args, &out, &err);
     }
     std::string Saved(const char* file) const {
         return "Save project to file:\r\n" + (dir / file).string() + "\r\n";

@@ -1,9 +1,10 @@
-// ktpcli's device commands, run as built against the simulator of examples/Device.ini.
+// ktpcli's device commands, in process, against the simulator of examples/Device.ini.
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "DeviceRig.h"
+#include "cli/CliFixture.h"
+#include "device/DeviceRig.h"
 #include "generate/GenerateFixture.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
@@ -24,12 +25,8 @@ const std::string kOpening =
 const std::string kSucceeded =
     "100%\r\nFlash Update Succeeded!\r\nRun Test_R ...\r\nUpdate finish ...\r\n";
 
-struct DeviceCli : ::testing::Test {
+struct DeviceCli : CliFixture {
     DeviceCli() { WriteFile(dir / "Device.ini", ReadFile(SourceFile("examples/Device.ini"))); }
-    int Run(const std::string& args) { return RunCli(dir.path(), args, &out, &err); }
-    TempDir dir;
-    std::string out;
-    std::string err;
 };
 
 TEST_F(DeviceCli, ProgramAHexFileAndReadItsCrcsBack) {
@@ -113,13 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"Version", "ocm-version --port 1", 0, "Port 1, Current OCM version is 123\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeviceCliWithoutDriver, SaysWhyAndFails) {
-    TempDir dir;
-    std::string out;
-    EXPECT_EQ(RunCli(dir.path(), "read-crc", &out), 1);
+TEST_F(CliFixture, DeviceCommandsWithoutADriverSayWhyAndFail) {
+    EXPECT_EQ(Run("read-crc"), 1);
     EXPECT_EQ(out, "No Device.ini file for GUID!\r\n");
     WriteFile(dir / "Device.ini", "Device_GUID: {nonsense}\r\n");
-    EXPECT_EQ(RunCli(dir.path(), "program x.hex", &out), 1);
+    EXPECT_EQ(Run("program x.hex"), 1);
     EXPECT_EQ(out, "Pls. set correct GUID!\r\n");
 }
 

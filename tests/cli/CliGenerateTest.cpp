@@ -1,22 +1,14 @@
-// ktpcli generate, export-text, import-text and inspect, run as the built program.
-#include <gtest/gtest.h>
-
-#include "base/Text.h"
-#include "support/TestSupport.h"
+// ktpcli generate, export-text, import-text and inspect, in process.
+#include "cli/CliFixture.h"
 
 namespace ktp::test {
 namespace {
 
-struct CliGenerate : ::testing::Test {
+struct CliGenerate : CliFixture {
     CliGenerate() {
         WriteFile(dir / "Files" / "default5281.lst", ReadFile(DataFile("default_small.lst")));
-        EXPECT_EQ(RunCli(dir.path(), "new --model KTP5281 --all -o p.xml", nullptr), 0);
+        EXPECT_EQ(Run("new --model KTP5281 --all -o p.xml"), 0);
     }
-    int Run(const std::string& args) { return RunCli(dir.path(), args, &out, &err); }
-
-    TempDir dir;
-    std::string out;
-    std::string err;
 };
 
 TEST_F(CliGenerate, GenerateExportImportInspect) {

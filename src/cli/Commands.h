@@ -1,0 +1,52 @@
+// What the command files share: the context a command runs in, the options every command reads
+// the same way, and the definition of each command (its options and its body).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "base/Log.h"
+#include "cli/Cli.h"
+
+namespace ktp::cli {
+
+struct Context {
+    LogSink& log;
+    std::ostream& out;
+    std::ostream& err;
+    std::filesystem::path workDir;
+
+    // A file named on the command line; a relative name is taken from the working folder.
+    std::filesystem::path File(const std::string& name) const { return workDir / name; }
+    // Prints "ktpcli: <message>" to the error stream and returns `status`.
+    int Fail(int status, const std::string& message) const;
+};
+
+// The body of a parsed command; it reads the values that its definition bound to the options.
+using Runner = std::function<int(Context&)>;
+
+// Each adds its options to `command` and returns the body that uses them.
+Runner DefineNew(CLI::App& command);
+Runner DefineShow(CLI::App& command);
+Runner DefineSet(CLI::App& command);
+Runner DefineGenerate(CLI::App& command);
+Runner DefineExportText(CLI::App& command);
+Runner DefineImportText(CLI::App& command);
+Runner DefineInspect(CLI::App& command);
+Runner DefineProgram(CLI::App& command);
+Runner DefineOcmVersion(CLI::App& command);
+Runner DefineReadCrc(CLI::App& command);
+Runner DefineDumpRegs(CLI::App& command);
+
+// Checks a file name: an empty one is refused, as it would name the working folder itself.
+const CLI::Validator& FileName();
+// "-o FILE": the file a command writes.
+CLI::Option* AddOutputOption(CLI::App& command, std::string& path, const std::string& typeName);
+// "--port 0|1": the driver's request port, "0" unless given.
+CLI::Option* AddPortOption(CLI::App& command, std::string& port);
+
+}  // namespace ktp::cli
