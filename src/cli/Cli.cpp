@@ -117,7 +117,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     StreamLog log(out);
     Context context{log, out, err, workDir};
-    if (!args[0].starts_with("-") && !IsCommand(args[0]))
+    const bool programOption = args[0] == "-h" || args[0] == "--help" || args[0] == "--version";
+    if (!programOption && !IsCommand(args[0]))
         return context.Fail(kUsage, "unknown command '" + args[0] + "' (see ktpcli --help)");
 
     try {

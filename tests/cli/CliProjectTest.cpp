@@ -58,6 +58,7 @@ TEST_F(CliProjectTest, BadArgumentsFailWithAClearMessage) {
         {"show missing.xml", 1, "cannot read project file 'missing.xml'"},
         {"show", 2, "PROJECT.xml is required"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"--frobnicate", 2, "unknown command '--frobnicate'"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), c.status) << c.args;
