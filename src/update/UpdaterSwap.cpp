@@ -1,0 +1,63 @@
+#include "update/UpdaterSwap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "update/UpdateFiles.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace ktp {
+
+namespace {
+
+// The rename must not put a file in place whose bytes are still only in the cache.
+bool SyncToDisk(const std::filesystem::path& file, std::string& error) {
+#ifdef _WIN32
+    (void)file;
+    (void)error;  // CopyFile, which copy_file uses here, has written the file through
+    return true;
+#else
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+#endif
+}
+
+}  // namespace
+
+bool SwapInNewUpdater(const std::filesystem::path& workDir, std::string& error) {
+    const auto source = workDir / kNewUpdaterName;
+    const auto target = workDir / kUpdaterName;
+    auto copy = target;
+    copy += ".new";
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);  // left by a start that broke off
+    // copy_file also gives the copy the source's permissions, so it stays executable.
+    if (std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing,
+                                   ec) &&
+        SyncToDisk(copy, error)) {
+        std::filesystem::rename(copy, target, ec);
+        if (!ec) {
+            // One that cannot be deleted is copied again at the next start, which does no harm.
+            std::filesystem::remove(source, ec);
+            return true;
+        }
+    }
+    if (ec)
+        error = ec.message();
+    std::filesystem::remove(copy, ec);
+    return false;
+}
+
+}  // namespace ktp
