@@ -24,7 +24,7 @@ bool SyncToDisk(const std::filesystem::path& file, std::string& error) {
 #else
     const int fd = ::open(file.c_str(), O_RDONLY);
     if (fd < 0 || ::fsync(fd) != 0) {
-        error = std::strerror(errno);
+        error = std::string("flush to disk failed: ") + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -42,20 +42,24 @@ bool SwapInNewUpdater(const std::filesystem::path& workDir, std::string& error) 
     auto copy = target;
     copy += ".new";
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) {
+        error = "it is not a regular file";
+        return false;
+    }
     std::filesystem::remove(copy, ec);  // left by a start that broke off
     // copy_file also gives the copy the source's permissions, so it stays executable.
-    if (std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing,
-                                   ec) &&
-        SyncToDisk(copy, error)) {
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        error = "copy to " + copy.filename().string() + " failed: " + ec.message();
+    } else if (SyncToDisk(copy, error)) {
         std::filesystem::rename(copy, target, ec);
         if (!ec) {
             // One that cannot be deleted is copied again at the next start, which does no harm.
             std::filesystem::remove(source, ec);
             return true;
         }
+        error = "rename failed: " + ec.message();
     }
-    if (ec)
-        error = ec.message();
     std::filesystem::remove(copy, ec);
     return false;
 }

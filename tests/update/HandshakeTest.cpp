@@ -105,6 +105,35 @@ TEST(HandshakeTest, AnAnswerIsReadUpToTheTenthTickAndLeftOnDiskAfterIt) {
     }
 }
 
+TEST(HandshakeTest, YesHandsTheOrderToASecondRunOfTheUpdater) {
+    for (bool updaterGone : {false, true}) {
+        SCOPED_TRACE(updaterGone ? "updater gone" : "updater there");
+        SpawnRig rig;
+        rig.InstallUpdater();
+        rig.Answer("Final.lst", "Update Folder: KTP\r\n" + kExeAnswer);
+        rig.StartAndWaitForAnswer();
+        ASSERT_TRUE(rig.handshake.OnTimer(2).showAutoUpdate);
+        EXPECT_EQ(rig.Log(), "Got Update list ... \n");
+        if (updaterGone)
+            std::filesystem::remove(rig.At(kUpdaterName));
+        EXPECT_EQ(rig.handshake.autoUpdate().Yes(), !updaterGone);
+        const std::string order =
+            "Remote_Folder: KTP\r\nMain_Exe: \r\n[Update_File_Start]\r\n"
+            "*KTP52xx_6190_Family Custom_Configuration_Tool.exe,2.1\r\n[Update_File_End]\r\n";
+        EXPECT_EQ(ReadFile(rig.At(kDownloadListName)), order);
+        if (updaterGone) {
+            EXPECT_EQ(rig.Log(),
+                      "KTPTool_Updater.exe could not be started: No such file or directory\n");
+            continue;
+        }
+        ASSERT_TRUE(test::WaitForFile(rig.At("ordered.lst")));
+        EXPECT_EQ(ReadFile(rig.At("ordered.lst")), order);
+        const std::string launch = "0 " + std::filesystem::canonical(rig.work).string() + "\n";
+        EXPECT_EQ(ReadFile(rig.At("launches.txt")), launch + launch);
+        EXPECT_EQ(rig.log.Text(), "");
+    }
+}
+
 TEST(HandshakeTest, WithoutAnUpdaterNothingRunsAndNothingIsLogged) {
     SpawnRig rig;
     EXPECT_EQ(rig.handshake.OnTimer(1).timer2, Timer2::Unchanged);
@@ -175,17 +204,18 @@ TEST(HandshakeTest, AFailedSwapLeavesBothFilesAndStartsTheOldUpdater) {
         // Puts NEW_KTPTool_Updater.exe, or what stands in its way, into the working folder.
         std::function<void(SpawnRig&)> prepare;
         const char* obstacle;
+        const char* reason;
     };
     const Case cases[] = {
         {"the new updater cannot be read",
          [](SpawnRig& rig) { std::filesystem::create_directories(rig.At(kNewUpdaterName)); },
-         nullptr},
+         nullptr, "it is not a regular file"},
         {"the copy cannot be made",
          [&](SpawnRig& rig) {
              test::InstallExecutable(rig.At(kNewUpdaterName), newUpdater);
              WriteFile(rig.At("KTPTool_Updater.exe.new/in-the-way"), "");
          },
-         "KTPTool_Updater.exe.new"},
+         "KTPTool_Updater.exe.new", "copy to KTPTool_Updater.exe.new failed: Invalid argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,12 +231,9 @@ TEST(HandshakeTest, AFailedSwapLeavesBothFilesAndStartsTheOldUpdater) {
         }
         EXPECT_EQ(ReadFile(rig.At("launches.txt")),
                   "0 " + std::filesystem::canonical(rig.work).string() + "\n");
-        const std::string log = rig.Log();
-        EXPECT_EQ(log.rfind("NEW_KTPTool_Updater.exe could not replace KTPTool_Updater.exe: ", 0),
-                  0u)
-            << log;
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-        EXPECT_EQ(log.back(), '\n');
+        EXPECT_EQ(rig.Log(), std::string("NEW_KTPTool_Updater.exe could not replace "
+                                         "KTPTool_Updater.exe: ") +
+                                 c.reason + "\n");
     }
 }
 

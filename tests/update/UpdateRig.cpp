@@ -19,7 +19,7 @@ std::string FakeUpdaterScript(bool waitForGo) {
     if (waitForGo)
         script += "i=0\nwhile [ ! -f go ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done\n";
     script +=
-        "[ -f Download.lst ] && exit 0\n"
+        "[ -f Download.lst ] && { cp Download.lst o.tmp && mv o.tmp ordered.lst; exit 0; }\n"
         "for f in answer/*; do [ -e \"$f\" ] && mv \"$f\" .; done\n"
         ": > answered\n";
     return script;

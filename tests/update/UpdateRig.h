@@ -29,9 +29,9 @@ class RecordingLauncher : public ProcessLauncher {
 };
 
 // A fake updater: a shell script that appends "<argument count> <current folder>" to
-// launches.txt, and when Download.lst is absent moves every file of answer/ into its folder
-// and then creates answered. With `waitForGo` it first waits (a few seconds at most) until the
-// file go exists.
+// launches.txt; then, given a download order, copies Download.lst to ordered.lst, and else
+// moves every file of answer/ into its folder and creates answered. With `waitForGo` it first waits
+// (a few seconds at most) until the file go exists.
 std::string FakeUpdaterScript(bool waitForGo = false);
 void InstallExecutable(const std::filesystem::path& path, std::string_view text);
 
