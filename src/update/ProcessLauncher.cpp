@@ -14,16 +14,12 @@ extern char** environ;
 
 namespace ktp {
 
+namespace {
+
 #ifdef _WIN32
 
-bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_view program,
-                           bool shown, std::string& error) {
-    std::error_code ec;
-    const auto folder = std::filesystem::absolute(workDir, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
+bool StartIn(const std::filesystem::path& folder, std::string_view program, bool shown,
+             std::string& error) {
     const std::wstring path = (folder / program).wstring();
     // The command line names the program only: no arguments.
     std::wstring commandLine = L"\"" + path + L"\"";
@@ -44,17 +40,8 @@ bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_vie
 
 #else
 
-bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_view program,
-                           bool /*shown: a process here has no window to hide*/,
-                           std::string& error) {
-    std::error_code ec;
-    const auto folder = std::filesystem::absolute(workDir, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    // The full path: a name with a slash is never looked up in PATH, and it stays right after
-    // the child has changed into the working folder.
+bool StartIn(const std::filesystem::path& folder, std::string_view program,
+             bool /*shown: a process here has no window to hide*/, std::string& error) {
     const std::string path = (folder / program).string();
     std::string name(program);
     char* argv[] = {name.data(), nullptr};
@@ -62,7 +49,8 @@ bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_vie
     posix_spawn_file_actions_init(&actions);
     int result = 0;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    // The updater finds Update.ini and Download.lst in its current folder.
+    // The updater finds Update.ini and Download.lst in its current folder; elsewhere it
+    // inherits ours, which the programs keep as the working folder.
     result = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 #endif
     pid_t pid = 0;
@@ -77,5 +65,20 @@ bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_vie
 }
 
 #endif
+
+}  // namespace
+
+bool SpawnLauncher::Launch(const std::filesystem::path& workDir, std::string_view program,
+                           bool shown, std::string& error) {
+    // The full path: a name with a separator is never looked up in PATH, and it still names
+    // the same file once the child runs in the working folder.
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(workDir, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    return StartIn(folder, program, shown, error);
+}
 
 }  // namespace ktp

@@ -50,7 +50,9 @@ FrameRequest UpdateHandshake::StartStep() {
     if (!WriteTextFile(workDir_ / kUpdateIniName, kUpdateIniText, &error)) {
         log_.Append(Format("%s could not be written: %s\n", kUpdateIniName.data(), error.c_str()));
     }
-    // Timer 2 starts when this returns: its first tick comes a second after the launch.
+    // The front end starts timer 2 when this returns, after the launch rather than before the
+    // pause: the first poll comes a full second after the launch, which only gives the updater
+    // more time.
     clock_.SleepMs(100);
     if (!launcher_.Launch(workDir_, kUpdaterName, false, error)) {
         log_.Append(Format("%s could not be started: %s\n", kUpdaterName.data(), error.c_str()));

@@ -152,6 +152,15 @@ TEST(UpdateListTest, TheDialogClosesAtOnceWhenTheAnswerIsGone) {
     EXPECT_EQ(rig.handshake.autoUpdate().FileListText(), "");
 }
 
+TEST(UpdateListTest, AnAnswerThatIsNoFileIsReportedAndNotOffered) {
+    ListRig rig;
+    std::filesystem::create_directories(rig.At(kFinalListName));
+    const FrameRequest poll = rig.handshake.OnTimer(2);
+    EXPECT_EQ(poll.timer2, FrameRequest::Timer2::Stop);
+    EXPECT_FALSE(poll.showAutoUpdate);
+    EXPECT_EQ(rig.Log(), "Update list cannot be read.\n" + kNoUpdate);
+}
+
 // Answers that are not what the updater writes: cut or refused, with a log line, and nothing
 // written but the order in the working folder.
 TEST(UpdateListTest, BadAnswersAreCutOrRefusedAndNothingLeavesTheWorkingFolder) {
