@@ -42,7 +42,8 @@ bool SwapInNewUpdater(const std::filesystem::path& workDir, std::string& error) 
     auto copy = target;
     copy += ".new";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(source, ec)) {
+    // A link is not followed: what is copied is only ever a file of the working folder.
+    if (std::filesystem::symlink_status(source, ec).type() != std::filesystem::file_type::regular) {
         error = "it is not a regular file";
         return false;
     }

@@ -210,6 +210,12 @@ TEST(HandshakeTest, AFailedSwapLeavesBothFilesAndStartsTheOldUpdater) {
         {"the new updater cannot be read",
          [](SpawnRig& rig) { std::filesystem::create_directories(rig.At(kNewUpdaterName)); },
          nullptr, "it is not a regular file"},
+        {"the new updater is a link",
+         [&](SpawnRig& rig) {
+             test::InstallExecutable(rig.scratch / "elsewhere", newUpdater);
+             std::filesystem::create_symlink(rig.scratch / "elsewhere", rig.At(kNewUpdaterName));
+         },
+         nullptr, "it is not a regular file"},
         {"the copy cannot be made",
          [&](SpawnRig& rig) {
              test::InstallExecutable(rig.At(kNewUpdaterName), newUpdater);
