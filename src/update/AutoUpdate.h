@@ -17,9 +17,10 @@ class AutoUpdate {
     AutoUpdate(LogSink& log, std::filesystem::path workDir, Clock& clock, ProcessLauncher& launcher)
         : log_(log), workDir_(std::move(workDir)), clock_(clock), launcher_(launcher) {}
 
-    // The dialog opens: takes the entries of Final.lst that concern this installation (every
-    // entry but list files missing from `localListNames`) and deletes Final.lst. False when
-    // Final.lst is missing: the dialog closes at once.
+    // The dialog opens (run by the poll step before it asks for the dialog): takes the entries of
+    // Final.lst that concern this installation (every entry but list files missing from
+    // `localListNames`) and deletes Final.lst. False when Final.lst is missing: the dialog closes
+    // at once.
     bool Initialise(const std::vector<std::string>& localListNames);
     // The text of list box 1004: the file name of each entry that has one, each followed by
     // "\r\n".
