@@ -6,7 +6,9 @@
 
 #include "update/UpdateFiles.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -18,9 +20,15 @@ namespace {
 // The rename must not put a file in place whose bytes are still only in the cache.
 bool SyncToDisk(const std::filesystem::path& file, std::string& error) {
 #ifdef _WIN32
-    (void)file;
-    (void)error;  // CopyFile, which copy_file uses here, has written the file through
-    return true;
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+    if (!flushed)
+        error = "flush to disk failed: " +
+                std::system_category().message(static_cast<int>(GetLastError()));
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    return flushed;
 #else
     const int fd = ::open(file.c_str(), O_RDONLY);
     if (fd < 0 || ::fsync(fd) != 0) {
