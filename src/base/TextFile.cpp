@@ -97,8 +97,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
+        const std::string why = ec.message();
         std::filesystem::remove(temp, ec);
-        return fail(ec.message());
+        return fail(why);
     }
     return true;
 }

@@ -1,0 +1,145 @@
+#include "update/UpdateFiles.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/Text.h"
+#include "base/TextFile.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr std::string_view kSectionStart = "[Update_File_Start]";
+constexpr std::string_view kSectionEnd = "[Update_File_End]";
+constexpr std::string_view kFolderKey = "Update Folder: ";
+constexpr std::string_view kMainExeKey = "Main Exe: ";
+
+// Tabs pass; every other control character would break the line structure of Download.lst or
+// cut the entry short in the updater.
+bool HoldsControlCharacters(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+}
+
+// The updater fetches an entry's file into its own folder; a name that leads anywhere else is
+// never passed on.
+bool NamesAPath(std::string_view name) {
+    return name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..";
+}
+
+bool EndsWithListExtension(std::string_view name) {
+    if (name.size() <= 4)
+        return false;
+    std::string tail(name.substr(name.size() - 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".lst";
+}
+
+void Report(LogSink* log, const std::string& text) {
+    if (log)
+        log->Append(text);
+}
+
+}  // namespace
+
+std::optional<std::string_view> EntryFileName(std::string_view entry) {
+    const size_t comma = entry.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    return comma == 0 ? std::string_view{} : entry.substr(1, comma - 1);
+}
+
+std::optional<UpdateList> ReadUpdateList(const std::filesystem::path& file, LogSink* log) {
+    bool tooLarge = false;
+    const auto lines = ReadLines(file, kMaxUpdateListBytes, &tooLarge);
+    if (!lines) {
+        Report(log, tooLarge ? Format("Update list is larger than %zu bytes, ignored.\n",
+                                      kMaxUpdateListBytes)
+                             : std::string("Update list cannot be read.\n"));
+        return std::nullopt;
+    }
+    UpdateList list;
+    bool inSection = false;
+    size_t entriesSeen = 0;
+    for (size_t index = 0; index < lines->size(); ++index) {
+        std::string_view line = (*lines)[index];
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const size_t number = index + 1;
+        if (line.size() > kMaxUpdateListLine) {
+            Report(log, Format("Update list line %zu is longer than %zu bytes; the rest of the "
+                               "list is ignored.\n",
+                               number, kMaxUpdateListLine));
+            return list;
+        }
+        if (HoldsControlCharacters(line)) {
+            Report(log, Format("Update list line %zu holds control characters; the rest of the "
+                               "list is ignored.\n",
+                               number));
+            return list;
+        }
+        if (Contains(line, kFolderKey))
+            list.updateFolder = RemoveAll(line, kFolderKey);
+        if (Contains(line, kMainExeKey))
+            list.mainExe = RemoveAll(line, kMainExeKey);
+        if (Contains(line, kSectionEnd))
+            inSection = false;
+        if (!line.empty() && inSection) {
+            if (++entriesSeen > kMaxUpdateEntries) {
+                Report(log, Format("Update list holds more than %zu entries; the rest are "
+                                   "ignored.\n",
+                                   kMaxUpdateEntries));
+                return list;
+            }
+            const auto name = EntryFileName(line);
+            if (name && NamesAPath(*name)) {
+                Report(log, Format("Update list line %zu names a path, refused: %.*s\n", number,
+                                   static_cast<int>(name->size()), name->data()));
+            } else {
+                list.entries.emplace_back(line);
+            }
+        }
+        if (Contains(line, kSectionStart))
+            inSection = true;
+    }
+    if (inSection)
+        Report(log,
+               "Update list has no [Update_File_End] line; its entries run to the end of "
+               "the file.\n");
+    return list;
+}
+
+std::vector<std::string> FindLocalListNames(const std::filesystem::path& workDir) {
+    // Every list file of the installation counts, however many there are: a name is only
+    // compared, and an update of a list beyond some count would otherwise never be offered.
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(workDir / "Files", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            continue;
+        std::string name = it->path().filename().string();
+        if (EndsWithListExtension(name))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string DownloadListText(std::string_view updateFolder, std::string_view mainExe,
+                             const std::vector<std::string>& entries) {
+    std::string text = "Remote_Folder: " + std::string(updateFolder) + "\n";
+    text += "Main_Exe: " + std::string(mainExe) + "\n";
+    text += std::string(kSectionStart) + "\n";
+    for (const std::string& entry : entries)
+        text += entry + "\n";
+    text += std::string(kSectionEnd) + "\n";
+    return text;
+}
+
+}  // namespace ktp
