@@ -41,7 +41,8 @@ const char* const kRecentKey = "Recent File List";
 // cannot tell (the offscreen platform).
 std::optional<std::array<bool, 3>> LockKeyState() {
 #if defined(KTP_HAVE_X11)
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->display()) {
         unsigned state = 0;
         if (XkbGetIndicatorState(x11->display(), XkbUseCoreKbd, &state) == Success)
             return std::array<bool, 3>{(state & 1u) != 0, (state & 2u) != 0, (state & 4u) != 0};
