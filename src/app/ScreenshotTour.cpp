@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <string>
 
 #include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
@@ -61,14 +62,16 @@ void StartScreenshotTour(MainWindow& window, const QString& folder) {
         tree->expandAll();
         Later(300, [&, folder] {
             Shoot(folder, QStringLiteral("main-window.png"));
-            // An option row: the first row whose value the option box edits.
+            // The option row with the most entries: its drop-down shows what the box offers.
             auto* list = page.findChild<QTableWidget*>(QStringLiteral("1011"));
             const DataList& data = page.Page();
             int row = 0;
+            size_t most = 0;
             for (int r = 0; r < data.rowCount; ++r) {
-                if (data.rowTable.Get(r, 4) == "0") {
+                const size_t count = static_cast<size_t>(std::stoul("0" + data.rowTable.Get(r, 1)));
+                if (data.rowTable.Get(r, 4) == "0" && count > most) {
                     row = r;
-                    break;
+                    most = count;
                 }
             }
             const QRect cell = list->visualRect(list->model()->index(row, 1));
