@@ -129,6 +129,9 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
 
 ConfigurationPage::~ConfigurationPage() {
     CloseDeviceConfig(*page_, *device_);
+    // The view and the model read the editor state, which goes before the page's children.
+    delete tree_;
+    delete model_;
 }
 
 void ConfigurationPage::ShowCoreState() {

@@ -1,6 +1,7 @@
 // ktptool: the desktop configuration tool. It works in the current folder, which holds Files/
 // (the default lists and Start.xml) and Device.ini.
 #include <QApplication>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/FileDialogs.h"
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
     ktp::app::MainWindow window(workDir, dialogs);
     window.show();
     // Hidden: the screenshot script names a folder here and the tool photographs itself.
+    // Hidden: the start-up benchmark ends the program as soon as the window has been shown.
+    if (qEnvironmentVariableIsSet("KTP_EXIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &application, &QApplication::quit);
     if (const QString folder = qEnvironmentVariable("KTP_SCREENSHOT_DIR"); !folder.isEmpty())
         ktp::app::StartScreenshotTour(window, folder);
     return QApplication::exec();
