@@ -192,8 +192,7 @@ void ConfigurationPage::OnListClicked(int row, int column) {
     ShowCoreState();
     if (opening.editor == OpenEditor::kNone)
         return;
-    const QRect cell = list_->visualRect(list_->model()->index(row, 1));
-    const QRect onPage(list_->viewport()->mapTo(this, cell.topLeft()), cell.size());
+    const QRect onPage = ValueCell(row);
     if (opening.editor == OpenEditor::kOptionBox) {
         const QSignalBlocker blocker(optionBox_);
         optionBox_->clear();
@@ -213,6 +212,11 @@ void ConfigurationPage::OnListClicked(int row, int column) {
     editBox_->raise();
     editBox_->setFocus();
     editBox_->selectAll();
+}
+
+QRect ConfigurationPage::ValueCell(int row) const {
+    const QRect cell = list_->visualRect(list_->model()->index(row, 1));
+    return {list_->viewport()->mapTo(this, cell.topLeft()), cell.size()};
 }
 
 void ConfigurationPage::OnOptionChosen(int entry) {
@@ -275,6 +279,9 @@ void ConfigurationPage::ApplyLayout() {
     }
     list_->setColumnWidth(0, layout.columnWidth);
     list_->setColumnWidth(1, layout.columnWidth);
+    // An open option box stays open (only a choice or a click closes it) and moves with its cell.
+    if (optionBox_->isVisible())
+        optionBox_->setGeometry(ValueCell(page_->edit.editedRow));
 }
 
 }  // namespace ktp::app

@@ -49,6 +49,8 @@ class ConfigurationPage : public QWidget {
     void OnOptionChosen(int entry);
     bool FilterEditKey(QKeyEvent* event);
     void ApplyLayout();
+    // The "Value" cell of a row, in the page's coordinates: where the editors sit.
+    QRect ValueCell(int row) const;
 
     LogBox* log_ = nullptr;
     std::unique_ptr<DataList> page_;

@@ -304,6 +304,11 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(options->geometry().topLeft(),
              edit->geometry().topLeft() - QPoint(0, 3 * list->rowHeight(2)));
     QCOMPARE(options->count(), 6);
+    // A narrower page moves the open box with its cell.
+    Page().resize(Page().size() - QSize(90, 0));
+    QCOMPARE(
+        options->geometry().topLeft(),
+        list->viewport()->mapTo(&Page(), list->visualRect(list->model()->index(2, 1)).topLeft()));
     QCOMPARE(options->currentText(), QString("Alternate Mode Adapter"));
     options->hidePopup();
     emit options->activated(2);
