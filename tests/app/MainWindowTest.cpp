@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -195,6 +197,21 @@ void MainWindowTest::opensOnConfigurationAndSwitchesTabs() {
     QVERIFY(!window_->View().Start().isVisible());
     QCOMPARE(TakeLog(), QString("No Device.ini file for GUID!\n"));
 
+    // Every control of the page, named by its control id; the editors are hidden, and the Add
+    // and Remove buttons of the Content group are never enabled.
+    for (const char* id : {"1004", "1010", "1011", "1012", "1013", "1014", "1015", "1016", "1017",
+                           "1018", "1019", "1020"}) {
+        QVERIFY2(Control<QWidget>(id), id);
+    }
+    QVERIFY(Control<QLineEdit>("1004")->isHidden());
+    QVERIFY(Control<QComboBox>("1012")->isHidden());
+    for (const char* id : {"1014", "1015", "1017", "1018"})
+        QVERIFY(!Control<QPushButton>(id)->isEnabled());
+    auto* list = Control<QTableWidget>("1011");
+    QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Parameters"));
+    QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("Value"));
+    QVERIFY(QFontInfo(Control<QPlainTextEdit>("1013")->font()).fixedPitch());
+
     bar->setCurrentIndex(0);
     QVERIFY(window_->View().Start().isVisible());
     QVERIFY(!Page().isVisible());
@@ -287,11 +304,20 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(Cell(5, 1), QString("0x1d5c"));
     QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"));
 
+    // Leaving the box for another command commits what was typed.
+    ClickValue(5);
+    QTest::keyClicks(edit, "0x2a");
+    ClickTreeItem({"KTP5281", "Discover Identity", "Cert Stat VDO"});
+    QVERIFY(!edit->isVisible());
+    ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
+    QCOMPARE(Cell(5, 1), QString("0x2a"));
+    TakeLog();
+
     // A value out of range is refused at commit and the old text comes back.
     ClickValue(5);
     QTest::keyClicks(edit, "fffff");
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(Cell(5, 1), QString("0x1d5c"));
+    QCOMPARE(Cell(5, 1), QString("0x2a"));
     QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"
                                 "USB Vendor ID: Max. input data is 65535\n"));
 
@@ -352,7 +378,7 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QVERIFY(
         saved.startsWith("[PROJECT_LIST_START]\r\r\n{KTP5281, 1}\r\r\n[PROJECT_LIST_END]\r\r\n"));
     QVERIFY(saved.contains("{SVID1,0x03,1,1,2,0}\r\r\n"));
-    QVERIFY(saved.contains(",0x1d5c}\r\r\n"));
+    QVERIFY(saved.contains(",0x2a}\r\r\n"));
     QCOMPARE(window_->View().Tabs().Bar()->tabText(1), QString("road.xml"));
     dialogs_.answers = {Path("road.xml")};
     window_->Command(32781)->trigger();
@@ -433,6 +459,16 @@ void MainWindowTest::menuCommandsThatOnlyLog() {
     QVERIFY(dialogs_.asked.isEmpty());
     Control<QPushButton>("1020")->click();
     QCOMPARE(Log(), QString());
+
+    OnModal([](QWidget* about) {
+        QCOMPARE(about->windowTitle(), QString("About "));
+        bool found = false;
+        for (QLabel* label : about->findChildren<QLabel*>())
+            found |= label->text() == "KTP52xx / 6190 Family Custom Configuration Tool V0.88";
+        QVERIFY(found);
+        about->findChild<QPushButton*>("1")->click();
+    });
+    window_->Command(57664)->trigger();
 
     bool exited = false;
     window_->exitProcess = [&exited] { exited = true; };
