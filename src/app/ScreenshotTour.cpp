@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -96,9 +97,14 @@ void StartScreenshotTour(MainWindow& window, const QString& folder) {
                     supported->topLevelItem(i)->setSelected(true);
                 dialog->findChild<QPushButton*>(QStringLiteral("1020"))->click();
                 supported->topLevelItem(1)->setSelected(true);
-                Later(400, [folder] {
+                Later(400, [&, dialog, folder] {
                     Shoot(folder, QStringLiteral("project-dialog.png"));
-                    QApplication::exit(0);
+                    dialog->close();
+                    window.View().Tabs().Bar()->setCurrentIndex(0);
+                    Later(400, [folder] {
+                        Shoot(folder, QStringLiteral("start-page.png"));
+                        QApplication::exit(0);
+                    });
                 });
             });
         });
