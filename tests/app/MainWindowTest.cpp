@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ class MainWindowTest : public QObject {
     void startPageShowsTheWorkingFoldersDocument();
     void startPageWithoutDocumentIsEmpty();
     void theWholeRoadFromNewProjectToTheFilesWritten();
+    void editsKeepTheTreesScrollPosition();
     void charactersOutsideLatin1AreRefused();
     void menuCommandsThatOnlyLog();
     void badProjectFileAndMissingListKeepTheWindowUsable();
@@ -422,6 +424,26 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
                                           "save Save File(*.xml) xml", "save Hex File(*.hex) hex",
                                           "save Text File(*.txt) txt", "open Text File(*.txt) txt",
                                           "save Hex File(*.hex) hex", "save Hex File(*.hex) hex"}));
+}
+
+void MainWindowTest::editsKeepTheTreesScrollPosition() {
+    MakeWindow();
+    QFile::copy(QString(KTP_SOURCE_DIR) + "/examples/KTP6190.xml", Path("KTP6190.xml"));
+    dialogs_.answers = {Path("KTP6190.xml")};
+    window_->Command(32781)->trigger();
+    window_->resize(900, 420);
+    auto* tree = Control<QTreeView>("1010");
+    tree->expandAll();
+    const QStringList svids{"KTP6190", "Discover SVIDs"};
+    ClickTreeItem({"KTP6190", "I2C Start-up Write"});
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    ClickTreeItem(svids);
+    const int scrolled = tree->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QTest::mouseClick(Control<QPushButton>("1014"), Qt::LeftButton);
+    QCOMPARE(Children(svids), (QStringList{"SVID0", "SVID1"}));
+    QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(tree->currentIndex(), Item(svids));
 }
 
 void MainWindowTest::charactersOutsideLatin1AreRefused() {
