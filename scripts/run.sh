@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Builds the tool and starts it in this folder (the working folder holds Files/ and Device.ini).
+# Builds the desktop tool and starts it in build/demo, a working folder that holds the shipped
+# Files/, the example projects and the simulator's Device.ini. Arguments go to the tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-if [ -x build/src/app/ktptool ]; then
-    exec build/src/app/ktptool "$@"
+root=$PWD
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target ktptool 1>&2
+demo=$(bash scripts/demo-folder.sh)
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    cat >&2 <<MSG
+ktptool is built, but there is no display to show its window on.
+Start it on a virtual display:
+    cd $demo && xvfb-run -a $root/build/src/app/ktptool
+or without any display (nothing is shown, useful for a quick start check):
+    QT_QPA_PLATFORM=offscreen bash scripts/run.sh
+MSG
+    exit 1
 fi
-exec build/ktpcli "${@:---help}"
+cd "$demo"
+exec "$root/build/src/app/ktptool" "$@"

@@ -30,6 +30,8 @@ ItemId CommandTree::InsertLast(ItemId parent, std::string text, int data) {
     if (parent != kNoItem && !Valid(parent))
         return kNoItem;
     const auto id = base_ + static_cast<ItemId>(nodes_.size());
+    const int row = static_cast<int>(Children(parent).size());
+    Notify(TreeChange::Kind::kInserting, kNoItem, parent, row);
     Node node;
     node.text = std::move(text);
     node.data = data;
@@ -39,6 +41,7 @@ ItemId CommandTree::InsertLast(ItemId parent, std::string text, int data) {
     (parent == kNoItem ? roots_ : NodeOf(parent)->children).push_back(id);
     ++liveCount_;
     ++revision_;
+    Notify(TreeChange::Kind::kInserted, id, parent, row);
     return id;
 }
 
@@ -53,6 +56,9 @@ void CommandTree::Delete(ItemId item) {
     if (successor == kNoItem)
         successor = Parent(item);
 
+    const ItemId parent = Parent(item);
+    const int row = RowOf(item);
+    Notify(TreeChange::Kind::kRemoving, item, parent, row);
     auto& siblings = SiblingsOf(item);
     siblings.erase(std::find(siblings.begin(), siblings.end(), item));
     for (ItemId id : doomed) {
@@ -65,15 +71,20 @@ void CommandTree::Delete(ItemId item) {
     if (selectionInside)
         selected_ = successor;
     ++revision_;
+    Notify(TreeChange::Kind::kRemoved, item, parent, row);
+    if (selectionInside)
+        Notify(TreeChange::Kind::kSelected, selected_);
 }
 
 void CommandTree::Clear() {
+    Notify(TreeChange::Kind::kClearing, kNoItem);
     base_ += static_cast<ItemId>(nodes_.size());
     nodes_.clear();
     roots_.clear();
     selected_ = kNoItem;
     liveCount_ = 0;
     ++revision_;
+    Notify(TreeChange::Kind::kCleared, kNoItem);
 }
 
 ItemId CommandTree::Parent(ItemId item) const {
@@ -95,6 +106,11 @@ ItemId CommandTree::NextSibling(ItemId item) const {
     const auto& siblings = Children(Parent(item));
     const auto it = std::find(siblings.begin(), siblings.end(), item);
     return (it == siblings.end() || it + 1 == siblings.end()) ? kNoItem : *(it + 1);
+}
+
+int CommandTree::RowOf(ItemId item) const {
+    const auto& siblings = Children(Parent(item));
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin());
 }
 
 ItemId CommandTree::PrevSibling(ItemId item) const {
@@ -123,6 +139,7 @@ void CommandTree::SetText(ItemId item, std::string text) {
     if (Node* node = NodeOf(item)) {
         node->text = std::move(text);
         ++revision_;
+        Notify(TreeChange::Kind::kRenamed, item);
     }
 }
 
@@ -140,6 +157,7 @@ void CommandTree::Expand(ItemId item) {
     if (Node* node = NodeOf(item); node && !node->expanded) {
         node->expanded = true;
         ++revision_;
+        Notify(TreeChange::Kind::kExpanded, item);
     }
 }
 
@@ -182,6 +200,7 @@ bool CommandTree::Select(ItemId item) {
         return false;
     selected_ = item;
     ++revision_;
+    Notify(TreeChange::Kind::kSelected, item);
     return true;
 }
 

@@ -14,6 +14,27 @@ namespace ktp {
 using ItemId = int;
 inline constexpr ItemId kNoItem = -1;
 
+// A change of the tree as a view hears it. Insertions and removals are announced before and
+// after, so that an item model can bracket them with its begin and end calls and keep its
+// expansion and scroll position; a clear is announced the same way.
+struct TreeChange {
+    enum class Kind {
+        kInserting,  // `parent`, `row`: the new item's place; it does not exist yet
+        kInserted,   // `item` exists now
+        kRemoving,   // `item` (with everything below it) at `row` of `parent`, still there
+        kRemoved,    // it is gone
+        kRenamed,    // `item` has a new text
+        kExpanded,   // `item` was expanded
+        kSelected,   // `item` (kNoItem: none) is the selection now
+        kClearing,
+        kCleared,
+    };
+    Kind kind;
+    ItemId item = -1;
+    ItemId parent = -1;
+    int row = -1;
+};
+
 class CommandTree {
   public:
     // Inserts an item as the last child of `parent` (kNoItem: as the last top-level item).
@@ -55,7 +76,17 @@ class CommandTree {
     // to refresh.
     uint64_t Revision() const { return revision_; }
 
+    // The one listener that hears every change (a second call replaces it; empty: none).
+    void SetListener(std::function<void(const TreeChange&)> listener) {
+        listener_ = std::move(listener);
+    }
+
   private:
+    void Notify(TreeChange::Kind kind, ItemId item, ItemId parent = -1, int row = -1) const {
+        if (listener_)
+            listener_(TreeChange{kind, item, parent, row});
+    }
+    int RowOf(ItemId item) const;
     struct Node {
         std::string text;
         int data = 0;
@@ -76,6 +107,7 @@ class CommandTree {
     ItemId selected_ = kNoItem;
     int liveCount_ = 0;
     uint64_t revision_ = 0;
+    std::function<void(const TreeChange&)> listener_;
 };
 
 // Tree paths: the item names from the top-level item down, joined with "/". A name that holds

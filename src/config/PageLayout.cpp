@@ -31,4 +31,15 @@ PageLayout Layout(int cx, int cy) {
     return layout;
 }
 
+ViewLayout LayoutView(int cx, int cy) {
+    ViewLayout layout;
+    layout.tabControl = At(20, 20, cx - 40, cy - 40);
+    layout.page = At(50, 50, cx - 100, cy - 100);
+    return layout;
+}
+
+Rect LayoutStartPage(int cx, int cy) {
+    return At(10, 20, cx - 30, cy - 40);
+}
+
 }  // namespace ktp

@@ -40,4 +40,16 @@ struct PageLayout {
 // negative on a very small page are given as 0.
 PageLayout Layout(int cx, int cy);
 
+// The view around the pages, for a client area of cx × cy: the tab control inset by 20 on every
+// side, and each page at (50, 50) in the tab control's coordinates, 100 narrower and lower
+// than the client area. Negative sizes are given as 0.
+struct ViewLayout {
+    Rect tabControl;
+    Rect page;  // in the tab control's coordinates
+};
+ViewLayout LayoutView(int cx, int cy);
+
+// The Start page's document view for a page of cx × cy.
+Rect LayoutStartPage(int cx, int cy);
+
 }  // namespace ktp

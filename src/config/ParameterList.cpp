@@ -50,6 +50,10 @@ void ShowCommand(DataList& page) {
         page.tree.Expand(item);
     page.currentCommand = page.tree.Data(item);
     ClearRows(page);
+    // An option box left open over a row of the previous command would store its choice into
+    // the same row of this one; it closes with the rows it was opened on.
+    if (page.edit.open == OpenEditor::kOptionBox)
+        page.edit.open = OpenEditor::kNone;
 
     const CommandRecord& record = page.commands.Get(page.currentCommand);
     const uint32_t mask = ReadDec(RemoveBlanks(record.mask()));

@@ -31,5 +31,16 @@ TEST(PageLayout, RoundsTowardsZeroAndNeverGivesNegativeSizes) {
     EXPECT_EQ(tiny.columnWidth, 0);
 }
 
+TEST(PageLayout, ViewAndStartPageInsetTheirChildren) {
+    const ViewLayout view = LayoutView(300, 200);
+    EXPECT_EQ(view.tabControl, (Rect{20, 20, 260, 160}));
+    EXPECT_EQ(view.page, (Rect{50, 50, 200, 100}));
+    EXPECT_EQ(LayoutStartPage(600, 400), (Rect{10, 20, 570, 360}));
+
+    EXPECT_EQ(LayoutView(0, 0).tabControl, (Rect{20, 20, 0, 0}));
+    EXPECT_EQ(LayoutView(0, 0).page, (Rect{50, 50, 0, 0}));
+    EXPECT_EQ(LayoutStartPage(5, 5), (Rect{10, 20, 0, 0}));
+}
+
 }  // namespace
 }  // namespace ktp

@@ -305,6 +305,18 @@ TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
     EXPECT_EQ(f.log.Take(), "");
 }
 
+TEST(OptionBox, ClosesWhenAnotherCommandIsSelected) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    f.Click(kSpeed);
+    f.Select("KTP6190/Vendor String");
+    EXPECT_EQ(f.page.edit.open, OpenEditor::kNone);
+    // A choice reported afterwards belongs to no open box and stores nothing in this command.
+    const std::string before = f.Slot(kSpeed + 2);
+    EXPECT_EQ(CommitOption(f.page, 0), OptionOutcome::kNoChange);
+    EXPECT_EQ(f.Slot(kSpeed + 2), before);
+}
+
 struct DispatchCase {
     const char* path;
     int row;

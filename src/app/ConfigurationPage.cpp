@@ -1,0 +1,287 @@
+#include "app/ConfigurationPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeView>
+
+#include "app/CommandTreeModel.h"
+#include "app/LogBox.h"
+#include "app/QtText.h"
+#include "base/Latin1.h"
+#include "config/PageLayout.h"
+#include "config/ParameterList.h"
+#include "config/ShapeEditors.h"
+#include "config/ValueEntry.h"
+#include "device/DeviceConfig.h"
+
+namespace ktp::app {
+
+namespace {
+
+template <typename Widget>
+Widget* Control(QWidget* page, int id, Widget* widget) {
+    widget->setParent(page);
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+// The key as the core's key filter knows it: by its place on the keyboard.
+KeyEvent ToCoreKey(const QKeyEvent& event) {
+    KeyEvent key;
+    key.shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    const QString text = event.text();
+    if (text.size() == 1 && text.at(0).unicode() <= 0xFF)
+        key.typed = static_cast<char>(text.at(0).unicode());
+    const int code = event.key();
+    if (code >= Qt::Key_0 && code <= Qt::Key_9) {
+        key.code = event.modifiers().testFlag(Qt::KeypadModifier) ? KeyEvent::Code::kKeypadDigit
+                                                                  : KeyEvent::Code::kDigit;
+        key.key = static_cast<char>('0' + (code - Qt::Key_0));
+    } else if (code >= Qt::Key_A && code <= Qt::Key_Z) {
+        key.code = KeyEvent::Code::kLetter;
+        key.key = static_cast<char>('A' + (code - Qt::Key_A));
+    } else if (code == Qt::Key_Backspace) {
+        key.code = KeyEvent::Code::kBackspace;
+    } else if (code == Qt::Key_Delete) {
+        key.code = KeyEvent::Code::kDelete;
+    } else if (code == Qt::Key_Return || code == Qt::Key_Enter) {
+        key.code = KeyEvent::Code::kEnter;
+    }
+    return key;
+}
+
+}  // namespace
+
+ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent)
+    : QWidget(parent) {
+    // The group boxes first, so that the controls they frame lie above them.
+    Control(this, kCommandListGroup, new QGroupBox(tr("Command List")));
+    Control(this, kContentGroup, new QGroupBox(tr("Content")));
+
+    log_ = Control(this, kLogBox, new LogBox);
+    page_ = std::make_unique<DataList>(*log_, workDir);
+    device_ = std::make_unique<DeviceSession>(clock_);
+
+    model_ = new CommandTreeModel(page_->tree, this);
+    tree_ = Control(this, kTreeControl, new QTreeView);
+    tree_->setModel(model_);
+    tree_->setHeaderHidden(true);
+    tree_->setUniformRowHeights(true);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { OnTreeCurrentChanged(current); });
+    connect(model_, &CommandTreeModel::CoreSelected, this,
+            [this](const QModelIndex& index) { OnCoreSelected(index); });
+    connect(model_, &CommandTreeModel::CoreExpanded, tree_, &QTreeView::expand);
+
+    list_ = Control(this, kParameterList, new QTableWidget(0, 2));
+    list_->setHorizontalHeaderLabels({tr("Parameters"), tr("Value")});
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->verticalHeader()->hide();
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(true);
+    list_->setWordWrap(false);
+    list_->viewport()->installEventFilter(this);
+
+    // The editors sit over a "Value" cell; the rows are as high as an option box, so that both
+    // editors cover the cell exactly.
+    editBox_ = Control(this, kValueEditBox, new QLineEdit);
+    optionBox_ = Control(this, kOptionBox, new QComboBox);
+    list_->verticalHeader()->setDefaultSectionSize(optionBox_->sizeHint().height());
+    editBox_->hide();
+    optionBox_->hide();
+    editBox_->installEventFilter(this);
+    editBox_->setContextMenuPolicy(Qt::NoContextMenu);
+    editBox_->setAcceptDrops(false);
+    editBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(optionBox_, &QComboBox::activated, this, [this](int entry) { OnOptionChosen(entry); });
+
+    add_ = Control(this, kAddButton, new QPushButton(tr("Add")));
+    remove_ = Control(this, kRemoveButton, new QPushButton(tr("Remove")));
+    Control(this, kUnusedAddButton, new QPushButton(tr("Add")))->setEnabled(false);
+    Control(this, kUnusedRemoveButton, new QPushButton(tr("Remove")))->setEnabled(false);
+    clear_ = Control(this, kClearButton, new QPushButton(tr("Clear")));
+    connect(add_, &QPushButton::clicked, this, [this] {
+        CommitEdit();
+        Add(*page_);
+        ShowCoreState();
+    });
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        CommitEdit();
+        Remove(*page_);
+        ShowCoreState();
+    });
+    connect(clear_, &QPushButton::clicked, this, [this] { page_->log.Clear(); });
+
+    ShowCoreState();
+    LoadDeviceConfig(*page_, *device_);
+}
+
+ConfigurationPage::~ConfigurationPage() {
+    CloseDeviceConfig(*page_, *device_);
+    // The view and the model read the editor state, which goes before the page's children.
+    delete tree_;
+    delete model_;
+}
+
+void ConfigurationPage::ShowCoreState() {
+    const auto& rows = page_->listRows;
+    list_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const QString texts[2] = {FromCore(rows[static_cast<size_t>(r)].parameter),
+                                  FromCore(rows[static_cast<size_t>(r)].value)};
+        for (int c = 0; c < 2; ++c) {
+            QTableWidgetItem* item = list_->item(r, c);
+            if (item == nullptr)
+                list_->setItem(r, c, new QTableWidgetItem(texts[c]));
+            else if (item->text() != texts[c])
+                item->setText(texts[c]);
+        }
+    }
+    add_->setEnabled(page_->addEnabled);
+    remove_->setEnabled(page_->removeEnabled);
+    if (page_->edit.open != OpenEditor::kOptionBox)
+        optionBox_->hide();
+    if (page_->edit.open != OpenEditor::kEditBox)
+        editBox_->hide();
+}
+
+void ConfigurationPage::CommitEdit() {
+    if (page_->edit.open != OpenEditor::kEditBox)
+        return;
+    // Keys and input methods cannot bring other characters in; this catches anything else.
+    const auto text = Latin1Bytes(editBox_->text().toStdU32String(), page_->log);
+    CommitValue(*page_, text ? *text : page_->edit.CurrentValueText);
+    if (editBox_->hasFocus())
+        list_->setFocus();
+    editBox_->hide();
+    editBox_->clear();
+    ShowCoreState();
+}
+
+void ConfigurationPage::OnTreeCurrentChanged(const QModelIndex& current) {
+    if (model_->Changing() || followingCore_)
+        return;
+    CommitEdit();
+    SelectItem(*page_, CommandTreeModel::ItemOf(current));
+    ShowCoreState();
+}
+
+void ConfigurationPage::OnCoreSelected(const QModelIndex& index) {
+    followingCore_ = true;
+    if (index.isValid())
+        tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        tree_->selectionModel()->clear();
+    followingCore_ = false;
+}
+
+void ConfigurationPage::OnListClicked(int row, int column) {
+    CommitEdit();
+    const EditorOpening opening = OpenValueEditor(*page_, row, column);
+    ShowCoreState();
+    if (opening.editor == OpenEditor::kNone)
+        return;
+    const QRect onPage = ValueCell(row);
+    if (opening.editor == OpenEditor::kOptionBox) {
+        const QSignalBlocker blocker(optionBox_);
+        optionBox_->clear();
+        for (const std::string& entry : opening.entries)
+            optionBox_->addItem(FromCore(entry));
+        optionBox_->setCurrentIndex(opening.selectedEntry);
+        optionBox_->setGeometry(onPage);
+        optionBox_->show();
+        optionBox_->raise();
+        optionBox_->setFocus();
+        optionBox_->showPopup();
+        return;
+    }
+    editBox_->setGeometry(onPage);
+    editBox_->setText(FromCore(opening.text));
+    editBox_->show();
+    editBox_->raise();
+    editBox_->setFocus();
+    editBox_->selectAll();
+}
+
+QRect ConfigurationPage::ValueCell(int row) const {
+    const QRect cell = list_->visualRect(list_->model()->index(row, 1));
+    return {list_->viewport()->mapTo(this, cell.topLeft()), cell.size()};
+}
+
+void ConfigurationPage::OnOptionChosen(int entry) {
+    CommitOption(*page_, entry);
+    {
+        // A refused choice puts the box back on the entry the core keeps.
+        const QSignalBlocker blocker(optionBox_);
+        optionBox_->setCurrentIndex(page_->edit.optionSelected);
+    }
+    if (page_->edit.open != OpenEditor::kOptionBox)
+        list_->setFocus();
+    ShowCoreState();
+}
+
+bool ConfigurationPage::FilterEditKey(QKeyEvent* event) {
+    const auto typed = Latin1Bytes(event->text().toStdU32String(), page_->log);
+    if (!typed)
+        return true;
+    const auto text = Latin1Bytes(editBox_->text().toStdU32String(), page_->log);
+    const KeyVerdict verdict = KeyFilter(*page_, ToCoreKey(*event), text ? *text : std::string());
+    if (verdict.leaveFocus)
+        CommitEdit();
+    if (verdict.emptyBox)
+        editBox_->clear();
+    return !verdict.pass;
+}
+
+bool ConfigurationPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editBox_) {
+        if (event->type() == QEvent::KeyPress)
+            return FilterEditKey(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            CommitEdit();
+        }
+    } else if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex index = list_->indexAt(mouse->position().toPoint());
+            OnListClicked(index.isValid() ? index.row() : -1, index.column());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConfigurationPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyLayout();
+}
+
+void ConfigurationPage::ApplyLayout() {
+    // Moving the controls under an open editor would leave it over the wrong cell: it commits.
+    CommitEdit();
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        list_->setFocus();
+    const PageLayout layout = Layout(width(), height());
+    for (const auto& [id, rect] : layout.controls) {
+        if (auto* control = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly))
+            control->setGeometry(rect.left, rect.top, rect.width, rect.height);
+    }
+    list_->setColumnWidth(0, layout.columnWidth);
+    list_->setColumnWidth(1, layout.columnWidth);
+    // An open option box stays open (only a choice or a click closes it) and moves with its cell.
+    if (optionBox_->isVisible())
+        optionBox_->setGeometry(ValueCell(page_->edit.editedRow));
+}
+
+}  // namespace ktp::app

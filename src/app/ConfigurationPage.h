@@ -1,0 +1,71 @@
+// The Configuration page (dialog 136): command tree, parameter list, in-place editors, Add and
+// Remove, and the message log. It owns the editor state and forwards every event to one core
+// call, then shows the core's state. Controls are named by their control ids.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "base/Clock.h"
+#include "config/DataList.h"
+#include "device/DeviceSession.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeView;
+
+namespace ktp::app {
+
+class CommandTreeModel;
+class LogBox;
+
+class ConfigurationPage : public QWidget {
+    Q_OBJECT
+  public:
+    ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent = nullptr);
+    ~ConfigurationPage() override;
+
+    DataList& Page() { return *page_; }
+    LogBox& Log() { return *log_; }
+    CommandTreeModel& TreeModel() { return *model_; }
+
+    // Shows what the core holds now: the rows, their values, the buttons and the editors.
+    void ShowCoreState();
+    // Commits an open edit box as losing the focus does.
+    void CommitEdit();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OnTreeCurrentChanged(const QModelIndex& current);
+    void OnCoreSelected(const QModelIndex& index);
+    void OnListClicked(int row, int column);
+    void OnOptionChosen(int entry);
+    bool FilterEditKey(QKeyEvent* event);
+    void ApplyLayout();
+    // The "Value" cell of a row, in the page's coordinates: where the editors sit.
+    QRect ValueCell(int row) const;
+
+    LogBox* log_ = nullptr;
+    std::unique_ptr<DataList> page_;
+    SystemClock clock_;
+    std::unique_ptr<DeviceSession> device_;
+    CommandTreeModel* model_ = nullptr;
+
+    QTreeView* tree_ = nullptr;
+    QTableWidget* list_ = nullptr;
+    QLineEdit* editBox_ = nullptr;
+    QComboBox* optionBox_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* remove_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    bool followingCore_ = false;
+};
+
+}  // namespace ktp::app

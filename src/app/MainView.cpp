@@ -1,0 +1,162 @@
+#include "app/MainView.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+#include "app/ConfigurationPage.h"
+#include "app/FileDialogs.h"
+#include "app/ProjectDlg.h"
+#include "app/QtText.h"
+#include "app/StartPage.h"
+#include "config/PageLayout.h"
+#include "device/FwProgrammingCommand.h"
+#include "generate/GenerateRun.h"
+#include "generate/HexWriter.h"
+#include "generate/TextExchange.h"
+#include "project/ProjectFile.h"
+
+namespace ktp::app {
+
+namespace {
+
+const QString kHexFilter = QStringLiteral("Hex File(*.hex)");
+const QString kTextFilter = QStringLiteral("Text File(*.txt)");
+
+}  // namespace
+
+TabControl::TabControl(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("136"));
+    bar_ = new QTabBar(this);
+    bar_->setDrawBase(false);
+    bar_->setExpanding(false);
+}
+
+void TabControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
+}
+
+void TabControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    const int top = bar_->sizeHint().height();
+    frame.rect = QRect(0, top - 1, width(), height() - top + 1);
+    frame.shape = QTabBar::RoundedNorth;
+    frame.tabBarSize = bar_->sizeHint();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+}
+
+MainView::MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs) {
+    tabs_ = new TabControl(this);
+    tabs_->Bar()->addTab(tr("Start page"));
+    tabs_->Bar()->addTab(tr("Configuration"));
+    start_ = new StartPage(workDir, tabs_);
+    start_->setObjectName(QStringLiteral("Tabel1"));
+    configuration_ = new ConfigurationPage(workDir, tabs_);
+    configuration_->setObjectName(QStringLiteral("DataList"));
+    start_->hide();
+    ShowViewState();
+    connect(tabs_->Bar(), &QTabBar::currentChanged, this, [this](int index) { SwitchPage(index); });
+}
+
+MainView::~MainView() = default;
+
+void MainView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const ViewLayout layout = LayoutView(width(), height());
+    const Rect& t = layout.tabControl;
+    const Rect& p = layout.page;
+    tabs_->setGeometry(t.left, t.top, t.width, t.height);
+    start_->setGeometry(p.left, p.top, p.width, p.height);
+    configuration_->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+void MainView::SwitchPage(int index) {
+    DataList& page = configuration_->Page();
+    if (index != ViewState::kStartPage && index != ViewState::kConfigurationPage)
+        return;
+    page.view.currentPage = index;
+    ShowViewState();
+}
+
+void MainView::ShowViewState() {
+    const ViewState& view = configuration_->Page().view;
+    QTabBar* bar = tabs_->Bar();
+    bar->setTabText(ViewState::kConfigurationPage, FromCore(view.configurationTabCaption));
+    if (bar->currentIndex() != view.currentPage) {
+        const QSignalBlocker blocker(bar);
+        bar->setCurrentIndex(view.currentPage);
+    }
+    const bool configuration = view.currentPage == ViewState::kConfigurationPage;
+    (configuration ? static_cast<QWidget*>(start_) : configuration_)->hide();
+    (configuration ? static_cast<QWidget*>(configuration_) : start_)->show();
+}
+
+void MainView::NewProject() {
+    configuration_->CommitEdit();
+    ProjectDlg dialog(configuration_->Page(), projectState_, this);
+    dialog.exec();
+    configuration_->ShowCoreState();
+    ShowViewState();
+}
+
+void MainView::OpenProject() {
+    configuration_->CommitEdit();
+    const QString path = dialogs_.OpenFile(this, QStringLiteral("XML File(*.xml)"), "xml");
+    if (!path.isEmpty())
+        OpenProjectFile(path);
+}
+
+void MainView::OpenProjectFile(const QString& path) {
+    configuration_->CommitEdit();
+    if (ktp::OpenProject(configuration_->Page(), ToPath(path)))
+        emit ProjectFileUsed(path);
+    configuration_->ShowCoreState();
+    ShowViewState();
+}
+
+void MainView::SaveProject() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    // The list-only pass reports an empty tree before any dialog would ask for a file.
+    if (!ktp::SaveProject(page, kSaveListOnly))
+        return;
+    const QString path = dialogs_.SaveFile(this, QStringLiteral("Save File(*.xml)"), "xml");
+    if (ktp::SaveProject(page, kSaveFile, ToPath(path)))
+        emit ProjectFileUsed(path);
+    ShowViewState();
+}
+
+void MainView::GenerateHex() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    if (BuildCustomerData(page))
+        WriteHexFile(page, ToPath(dialogs_.SaveFile(this, kHexFilter, "hex")));
+}
+
+void MainView::ExportText() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    if (BuildCustomerData(page))
+        ktp::ExportText(page, ToPath(dialogs_.SaveFile(this, kTextFilter, "txt")));
+}
+
+void MainView::ImportText() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    // The import resets the generator before the dialog, so a cancelled one leaves no lines.
+    const QString input = dialogs_.OpenFile(this, kTextFilter, "txt");
+    if (ReadTextImport(page, ToPath(input)))
+        WriteHexFile(page, ToPath(dialogs_.SaveFile(this, kHexFilter, "hex")));
+}
+
+void MainView::FwProgramming() {
+    // The programming dialog comes with the device work; until then only the refusal shows.
+    FwProgrammingAvailable(configuration_->Page());
+}
+
+}  // namespace ktp::app

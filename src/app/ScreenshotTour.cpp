@@ -1,0 +1,114 @@
+#include "app/ScreenshotTour.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <string>
+
+#include "app/CommandTreeModel.h"
+#include "app/ConfigurationPage.h"
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/ProjectDlg.h"
+#include "config/ParameterList.h"
+#include "project/ProjectDialog.h"
+
+namespace ktp::app {
+
+namespace {
+
+// The screen as the user sees it, drop-down lists included.
+void Shoot(const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(QDir(folder).filePath(name));
+}
+
+void Later(int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+ItemId FindByText(const CommandTree& tree, const std::string& text) {
+    for (ItemId item : tree.AllItems()) {
+        if (tree.Text(item) == text)
+            return item;
+    }
+    return kNoItem;
+}
+
+}  // namespace
+
+void StartScreenshotTour(MainWindow& window, const QString& folder) {
+    QDir().mkpath(folder);
+    window.move(0, 0);
+    const QString project = qEnvironmentVariable("KTP_SCREENSHOT_PROJECT");
+    const QString command = qEnvironmentVariable("KTP_SCREENSHOT_COMMAND", "ID Header VDO");
+    MainView& view = window.View();
+    ConfigurationPage& page = view.Configuration();
+
+    Later(400, [&, project, command, folder] {
+        view.OpenProjectFile(project);
+        auto* tree = page.findChild<QTreeView*>(QStringLiteral("1010"));
+        const QModelIndex index =
+            page.TreeModel().IndexOf(FindByText(page.Page().tree, command.toStdString()));
+        tree->setCurrentIndex(index);
+        tree->expandAll();
+        Later(300, [&, folder] {
+            Shoot(folder, QStringLiteral("main-window.png"));
+            // The option row with the most entries: its drop-down shows what the box offers.
+            auto* list = page.findChild<QTableWidget*>(QStringLiteral("1011"));
+            const DataList& data = page.Page();
+            int row = 0;
+            size_t most = 0;
+            for (int r = 0; r < data.rowCount; ++r) {
+                const size_t count = static_cast<size_t>(std::stoul("0" + data.rowTable.Get(r, 1)));
+                if (data.rowTable.Get(r, 4) == "0" && count > most) {
+                    row = r;
+                    most = count;
+                }
+            }
+            const QRect cell = list->visualRect(list->model()->index(row, 1));
+            QMouseEvent press(QEvent::MouseButtonPress, cell.center(),
+                              list->viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, cell.center(),
+                                list->viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &press);
+            QApplication::sendEvent(list->viewport(), &release);
+            Later(400, [&, folder] {
+                Shoot(folder, QStringLiteral("option-box.png"));
+                page.findChild<QComboBox*>(QStringLiteral("1012"))->hidePopup();
+                auto* dialog = new ProjectDlg(page.Page(), *new ProjectDialogState, &window);
+                dialog->move(260, 150);
+                dialog->show();
+                auto* model = dialog->findChild<QComboBox*>(QStringLiteral("1017"));
+                model->setCurrentIndex(1);
+                auto* supported = dialog->findChild<QTreeWidget*>(QStringLiteral("1021"));
+                for (int i = 0; i < supported->topLevelItemCount(); i += 2)
+                    supported->topLevelItem(i)->setSelected(true);
+                dialog->findChild<QPushButton*>(QStringLiteral("1020"))->click();
+                supported->topLevelItem(1)->setSelected(true);
+                Later(400, [&, dialog, folder] {
+                    Shoot(folder, QStringLiteral("project-dialog.png"));
+                    dialog->close();
+                    window.View().Tabs().Bar()->setCurrentIndex(0);
+                    Later(400, [folder] {
+                        Shoot(folder, QStringLiteral("start-page.png"));
+                        QApplication::exit(0);
+                    });
+                });
+            });
+        });
+    });
+}
+
+}  // namespace ktp::app
