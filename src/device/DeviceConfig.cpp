@@ -64,7 +64,8 @@ void LoadDeviceConfig(DataList& page, DeviceSession& session) {
         page.AppendLog("Pls. set correct GUID!\r\n");
         return;
     }
-    session.backend = session.makeBackend(*guid, {page.workDir, device.iniLines, session.nowUs});
+    session.backend =
+        session.makeBackend(*guid, {page.workDir, device.iniLines, session.nowUs, &page.log});
     const std::string unsupported = session.backend ? session.backend->Unsupported() : "";
     if (!unsupported.empty())
         page.AppendLog(unsupported);

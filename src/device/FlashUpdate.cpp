@@ -17,14 +17,15 @@ constexpr int kMaxRewrites = 2;
 }  // namespace
 
 std::optional<uint32_t> FlashUpdater::EraseInactiveBank() {
-    eeprom_.ReadBankMarker(port_, slave_);
+    const std::optional<bool> first = eeprom_.ReadBankMarkerChecked(port_, slave_);
     clock_.SleepMs(3);
     const std::optional<bool> marker = eeprom_.ReadBankMarkerChecked(port_, slave_);
     if (!rememberedBankB_) {
         // A marker page that could not be read would count as bank A: with bank B running, its
         // image would be erased and rewritten while the marker still points at it, and a run
-        // that then fails leaves the chip without a working bank. Nothing is erased then.
-        if (!marker) {
+        // that then fails leaves the chip without a working bank. Nothing is erased then, nor
+        // when the two reads disagree (one of them was corrupted on the way).
+        if (!first || !marker || *first != *marker) {
             log_.Append("Bank marker read failed, firmware not updated!\r\n");
             return std::nullopt;
         }
@@ -62,6 +63,20 @@ void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
     }
     page.fill(0);
     eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+}
+
+bool FlashUpdater::MarkerShows(int bank) {
+    // Read twice, and as the whole page that SetBankMarker leaves: all 0xFF for bank 0, the
+    // first byte programmed for bank 1. A read that failed, or one corrupted bit on the way,
+    // is no switch.
+    for (int read = 0; read < 2; ++read) {
+        const auto page = eeprom_.ReadMarkerPage(port_, slave_);
+        if (!page || ((*page)[0] != 0xFF) != (bank == 1) ||
+            !AllErased(std::span<const uint8_t>(*page).subspan(1))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
@@ -110,9 +125,11 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             eeprom_.WriteFlashPage(port_, slave_, address, page);
         std::array<uint8_t, kFlashPage> readBack;
         readBack.fill(0xFF);
-        eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+        // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page
+        // of 0xFF over a sector whose erase never took.
+        bool read = eeprom_.ReadFlashPage(port_, slave_, address, readBack);
         int rewrites = 0;
-        while (readBack != page) {
+        while (!read || readBack != page) {
             log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
             if (rewrites == kMaxRewrites) {
                 LogFailureDump(page, readBack);
@@ -121,7 +138,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             eeprom_.WriteFlashPage(port_, slave_, address, page);
             ++rewrites;
             readBack.fill(0xFF);
-            eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+            read = eeprom_.ReadFlashPage(port_, slave_, address, readBack);
         }
         const uint64_t percent = uint64_t{done} * 100 / size;
         if (percent != lastPercent) {
@@ -138,12 +155,17 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         bool switched = false;
         for (int attempt = 0; attempt <= kMaxRewrites && !switched; ++attempt) {
             eeprom_.SetBankMarker(port_, slave_, bank);
-            switched = eeprom_.ReadBankMarker(port_, slave_) == (bank == 1);
+            switched = MarkerShows(bank);
         }
         if (!switched) {
+            // Which bank the chip starts is not known now: the next update reads the marker.
+            rememberedBankB_.reset();
             log_.Append("Bank marker verify failed!\r\n");
             return kUpdateVerifyFailed;
         }
+        // The bank now running is the one just written: a second update in this run of the
+        // program must go to the other one, not erase the running image.
+        rememberedBankB_ = bank == 1;
         log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
                               : "Switch ponit to bank 1 ...\r\n");
     }
@@ -165,15 +187,14 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
+    LogDeviceNotes(session.channel, log);
     if (result != kUpdateDone) {
         log.Append("Program Failed, pls. try again!\r\n");
         return false;
     }
     log.Append("Flash Update Succeeded!\r\n");
     log.Append("Run Test_R ...\r\n");
-    session.channel.SetTestLine(0, 1);
-    session.clock.SleepMs(100);
-    session.channel.SetTestLine(0, 0);
+    GiveTestPulse(session.channel, session.clock, log);
     log.Append("Update finish ...\r\n");
     return true;
 }

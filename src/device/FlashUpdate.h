@@ -42,6 +42,8 @@ class FlashUpdater {
     // The target of a firmware image after erasing the bank that is not current; nullopt when
     // the current bank could not be read.
     std::optional<uint32_t> EraseInactiveBank();
+    // Whether the marker page reads back as SetBankMarker(bank) leaves it.
+    bool MarkerShows(int bank);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
     CEEpromUpdate& eeprom_;

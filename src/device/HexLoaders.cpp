@@ -128,16 +128,21 @@ bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::
         return session.startEnabled;
     }
 
+    // A file whose stored CRC32 does not match is reported like any other, but never becomes
+    // the image: switching the source and pressing "Start" would program it.
+    const uint32_t flashStart = customer ? kCustomerFlashAddress : lowest;
+    page.AppendLog(Format("Start addr = %x, length = %x\r\n", flashStart, length));
+    page.AppendLog(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
+    session.startEnabled = computed == stored;
+    if (!session.startEnabled) {
+        page.AppendLog("CRC32 not match, pls. check Hex file!\r\n");
+        return false;
+    }
     DeviceState& device = page.device;
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
     device.FlashLength = length;
-    device.FlashStart = customer ? kCustomerFlashAddress : lowest;
-    page.AppendLog(Format("Start addr = %x, length = %x\r\n", device.FlashStart, length));
-    page.AppendLog(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
-    session.startEnabled = computed == stored;
-    if (!session.startEnabled)
-        page.AppendLog("CRC32 not match, pls. check Hex file!\r\n");
-    return session.startEnabled;
+    device.FlashStart = flashStart;
+    return true;
 }
 
 }  // namespace ktp

@@ -17,12 +17,6 @@ constexpr uint32_t kAreaSize = 992;
 constexpr uint32_t kAreaCrcSpan = 988;
 constexpr uint32_t kArea1Start = 0x1E3E0;
 
-void TestPulse(DeviceSession& session) {
-    session.channel.SetTestLine(0, 1);
-    session.clock.SleepMs(100);
-    session.channel.SetTestLine(0, 0);
-}
-
 // Reads one customer area and logs its dump (when asked) and its CRC32.
 void LogArea(DataList& page, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
              bool dump, int index) {
@@ -109,7 +103,7 @@ bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8
             LogArea(page, eeprom, port, slave, kArea1Start, dump, 1);
         }
     }
-    TestPulse(session);
+    GiveTestPulse(session.channel, session.clock, page.log);
     return true;
 }
 

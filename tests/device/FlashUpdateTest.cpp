@@ -118,7 +118,7 @@ TEST_F(DeviceRig, CustomerDataAnywhereElseIsRefused) {
     EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
+TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheRememberedBankFollowsTheSwitch) {
     Attach();
     recorder->recording = false;
     auto firmware = [](uint32_t seed) {
@@ -137,16 +137,23 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
         std::string::npos);
     EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
     EXPECT_TRUE(chip->BankBCurrent());
+    EXPECT_EQ(session.rememberedBankB, true);
 
-    // Same process: the remembered bank A sends the image to bank B again, over the earlier
-    // image, which the erase now covers up to its last page (0x1DBFF).
+    // Same process: bank B runs now, so the second image goes to bank A; the running image
+    // stays as it is.
     const auto second = firmware(2);
     ASSERT_TRUE(RunFlashUpdate(session, Job(second, 0), log));
     text = log.Take();
-    EXPECT_EQ(text.rfind("Current bank is A\r\n", 0), 0u);
-    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), second);
+    EXPECT_EQ(text.rfind("Current bank is B\r\nBank A erase done...\r\n"
+                         "Port: 0, Slave : 1, Start address: 0, size = e000\r\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("Switch ponit to bank 0 ...\r\n"), std::string::npos);
+    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), second);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
+    EXPECT_FALSE(chip->BankBCurrent());
 
-    // A new process reads bank B from the marker and programs bank A.
+    // A new process reads bank A from the marker and programs bank B.
     DeviceSession next(clock, Now());
     next.channel.WriteCode = kBackendWriteCode;
     next.channel.ReadCode = kBackendReadCode;
@@ -155,13 +162,10 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
     const auto third = firmware(3);
     ASSERT_TRUE(RunFlashUpdate(next, Job(third, 0), log));
     text = log.Take();
-    EXPECT_EQ(text.rfind("Current bank is B\r\nBank A erase done...\r\n"
-                         "Port: 0, Slave : 1, Start address: 0, size = e000\r\n",
-                         0),
-              0u);
-    EXPECT_NE(text.find("Switch ponit to bank 0 ...\r\n"), std::string::npos);
-    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), third);
-    EXPECT_FALSE(chip->BankBCurrent());
+    EXPECT_EQ(text.rfind("Current bank is A\r\n", 0), 0u);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), third);
+    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), second);
+    EXPECT_TRUE(chip->BankBCurrent());
 }
 
 TEST_F(DeviceRig, UnreadableBankMarkerErasesNoBank) {

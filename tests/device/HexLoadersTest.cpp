@@ -70,12 +70,26 @@ TEST_F(HexFiles, FirmwareFileOfAllRecordsLoadsWithBlanksBetweenFields) {
     EXPECT_EQ(session.HexRecordCount, 3584u);
 }
 
-TEST_F(HexFiles, CrcMismatchLoadsTheImageButDisablesStart) {
-    auto area = Sealed(992, 1);
+// A file whose CRC32 does not match logs as before but never becomes the image: switching
+// the source back to the generated data must not program it.
+TEST_F(HexFiles, CrcMismatchLeavesTheImageAndDisablesStart) {
+    const auto before = Sealed(992, 2);
+    EXPECT_TRUE(Load(HexFileText(before, 0xE000)));
+    log.Take();
+    auto area = Sealed(kFlashImageSize, 1);
     area[5] ^= 1;
-    EXPECT_FALSE(Load(HexFileText(area, 0xE000)));
-    EXPECT_TRUE(log.Take().ends_with("CRC32 not match, pls. check Hex file!\r\n"));
+    EXPECT_FALSE(Load(HexFileText(area, 0)));
+    const uint32_t computed = Crc32(std::span<const uint8_t>(area.data(), kFlashImageSize - 4));
+    const size_t end = kFlashImageSize;
+    const uint32_t stored = uint32_t{area[end - 4]} << 24 | uint32_t{area[end - 3]} << 16 |
+                            uint32_t{area[end - 2]} << 8 | area[end - 1];
+    EXPECT_EQ(log.Take(),
+              "OCM file ... \r\nStart addr = 0, length = e000\r\n" +
+                  Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored) +
+                  "CRC32 not match, pls. check Hex file!\r\n");
+    EXPECT_EQ(page.device.FlashStart, kCustomerFlashAddress);
     EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_EQ(Image(992), before);
     EXPECT_FALSE(session.startEnabled);
 }
 
