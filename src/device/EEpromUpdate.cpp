@@ -75,19 +75,22 @@ bool CEEpromUpdate::WaitDone(uint8_t port, uint8_t slave) {
 }
 
 bool CEEpromUpdate::WaitFlashReady(uint8_t port, uint8_t slave, int count, int bound) {
+    // One failed request does not end the wait: the flash would be taken for ready while an
+    // erase goes on, and the commands after it ignored (a read then leaves the read buffer
+    // holding an earlier page). A controller that never reports the status fetch done gets
+    // the bound of a completion wait a few times instead of holding the thread for good.
+    int failedPasses = 0;
     do {
-        // The fetch of the status register is a controller command like any other; a
-        // controller that never reports it done gets the bound of a completion wait instead
-        // of holding the thread for good, and the wait ends: the page read-back reports it.
-        if (!SetBits(port, slave, kRegStatusFetch, 0x80) || !WaitDone(port, slave))
-            return false;
         uint8_t status = 0;
-        if (channel_.ReadBlock(port, slave, kRegFlashStatus, std::span<uint8_t>(&status, 1)) !=
-            CRegisterOperation::kReadDone) {
-            return false;
-        }
-        if (!(status & 0x01))
+        const bool read =
+            SetBits(port, slave, kRegStatusFetch, 0x80) && WaitDone(port, slave) &&
+            channel_.ReadBlock(port, slave, kRegFlashStatus, std::span<uint8_t>(&status, 1)) ==
+                CRegisterOperation::kReadDone;
+        if (read && !(status & 0x01))
             return true;
+        failedPasses = read ? 0 : failedPasses + 1;
+        if (failedPasses == kReadAttempts)
+            return false;
         clock_.SleepMs(1);
         ++count;
     } while (count <= bound);
@@ -149,8 +152,10 @@ bool CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                                   std::span<uint8_t, 32> out) {
     const auto hold = channel_.Hold();
     // A read whose command was not given or not seen done delivers nothing: the read buffer
-    // would still hold the page read before, and the caller's preset stays.
-    if (!SetFlashAddress(port, slave, address) || !SetTransferLength(port, slave) ||
+    // would still hold the page read before, and the caller's preset stays. So does a read
+    // sent to a flash still busy with an erase or a program, which ignores it.
+    if (!WaitFlashReady(port, slave, 0, kMaxStatusCount) ||
+        !SetFlashAddress(port, slave, address) || !SetTransferLength(port, slave) ||
         !SetBits(port, slave, kRegCommand, 0x02) || !WaitDone(port, slave)) {
         return false;
     }

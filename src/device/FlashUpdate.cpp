@@ -65,6 +65,20 @@ void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
     eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
 }
 
+bool FlashUpdater::ReadBack(uint32_t address, const Page& expected, Page& out) {
+    // The chip's read buffer still holds the page read before. When that page had the same
+    // bytes (a run of erased pages), a read command lost on the way would verify this one
+    // over whatever the flash holds: a verified page with other bytes is read first, and must
+    // read as such.
+    if (lastVerified_ && lastVerified_->second == expected && decoy_) {
+        Page decoy;
+        decoy.fill(0xFF);
+        if (!eeprom_.ReadFlashPage(port_, slave_, decoy_->first, decoy) || decoy != decoy_->second)
+            return false;
+    }
+    return eeprom_.ReadFlashPage(port_, slave_, address, out);
+}
+
 bool FlashUpdater::MarkerShows(int bank) {
     // Read twice, and as the whole page that SetBankMarker leaves: all 0xFF for bank 0, the
     // first byte programmed for bank 1. A read that failed, or one corrupted bit on the way,
@@ -115,6 +129,8 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     log_.Append("Starting FW update ...\r\n");
     log_.Append("0%\r\n");
     uint64_t lastPercent = 0;
+    lastVerified_.reset();
+    decoy_.reset();
     for (uint32_t done = 0; done < size; done += kFlashPage) {
         const uint32_t address = target + done;
         std::array<uint8_t, kFlashPage> page;
@@ -127,7 +143,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         readBack.fill(0xFF);
         // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page
         // of 0xFF over a sector whose erase never took.
-        bool read = eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+        bool read = ReadBack(address, page, readBack);
         int rewrites = 0;
         while (!read || readBack != page) {
             log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
@@ -138,8 +154,11 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             eeprom_.WriteFlashPage(port_, slave_, address, page);
             ++rewrites;
             readBack.fill(0xFF);
-            read = eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+            read = ReadBack(address, page, readBack);
         }
+        if (lastVerified_ && lastVerified_->second != page)
+            decoy_ = lastVerified_;
+        lastVerified_ = {address, page};
         const uint64_t percent = uint64_t{done} * 100 / size;
         if (percent != lastPercent) {
             log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));

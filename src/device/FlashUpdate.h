@@ -2,9 +2,11 @@
 // retries, reports progress in percent, and for firmware images switches the bank marker.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -42,6 +44,9 @@ class FlashUpdater {
     // The target of a firmware image after erasing the bank that is not current; nullopt when
     // the current bank could not be read.
     std::optional<uint32_t> EraseInactiveBank();
+    using Page = std::array<uint8_t, kFlashPage>;
+    // Reads a page back for verification; false when the read did not happen.
+    bool ReadBack(uint32_t address, const Page& expected, Page& out);
     // Whether the marker page reads back as SetBankMarker(bank) leaves it.
     bool MarkerShows(int bank);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
@@ -52,6 +57,9 @@ class FlashUpdater {
     std::optional<bool>& rememberedBankB_;
     uint8_t port_;
     uint8_t slave_;
+    // The page verified last, and the last verified page whose bytes differ from it.
+    std::optional<std::pair<uint32_t, Page>> lastVerified_;
+    std::optional<std::pair<uint32_t, Page>> decoy_;
 };
 
 // What a run programs, taken from the page when the run starts.

@@ -26,8 +26,13 @@ std::string DescribeRequest(uint32_t code, std::span<const uint8_t> input) {
 
 bool RecordingDevice::Request(uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
+    const std::string described = DescribeRequest(code, input);
     if (recording)
-        requests.push_back(DescribeRequest(code, input));
+        requests.push_back(described);
+    if (failFrom && (dead_ || described == *failFrom)) {
+        dead_ = true;
+        return false;
+    }
     const auto request = DecodeRegisterRequest(input);
     if (failReadsOf && code == kBackendReadCode && request && request->reg == *failReadsOf)
         return false;

@@ -38,10 +38,13 @@ class RecordingDevice : public DriverDevice {
     std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
     // Reads of this register fail at the driver (recorded, not passed on).
     std::optional<uint8_t> failReadsOf;
+    // From the first request described as this on, every request fails (a link that dies).
+    std::optional<std::string> failFrom;
     std::array<int, 256> readsOf{};
 
   private:
     std::unique_ptr<DriverDevice> next_;
+    bool dead_ = false;
 };
 
 // Hands out one prepared device.

@@ -89,7 +89,9 @@ const SequenceCase kSequenceCases[] = {
          std::array<uint8_t, 32> page{};
          e.ReadFlashPage(0, 1, 0x1E020, page);
      },
-     Concat({Address("80", "e0", "20"),
+     // the flash is seen ready before the read: a busy one would ignore it
+     Concat({kStatusPass,
+             Address("80", "e0", "20"),
              {"W 01 2e 00", "W 01 2f 1f"},
              SetBits("30", "02"),
              kWaitDone,
@@ -196,8 +198,9 @@ TEST_F(DeviceRig, StatusWaitIsBoundedWhenTheControllerNeverFinishes) {
     Attach(FaultPlan{.controllerNeverDone = true});
     std::array<uint8_t, 32> data{};
     eeprom.WriteFlashPage(0, 1, 0x1E000, data);
-    // WriteEnable, program and the one status pass: three completion waits of 51 reads.
-    EXPECT_EQ(recorder->readsOf[0x05], 3 * 51);
+    // WriteEnable and program, then three status passes that fail in a row: five completion
+    // waits of 51 reads.
+    EXPECT_EQ(recorder->readsOf[0x05], 5 * 51);
     EXPECT_EQ(recorder->readsOf[0x35], 0);
 }
 
