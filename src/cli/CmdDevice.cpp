@@ -7,10 +7,7 @@
 #include "cli/Cli.h"
 #include "config/DataList.h"
 #include "device/DeviceConfig.h"
-#include "device/FlashUpdate.h"
-#include "device/HexLoaders.h"
 #include "device/ProgrammingDialog.h"
-#include "device/ServiceOperations.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
 
@@ -21,12 +18,16 @@ namespace {
 // The page, the process's device session and the opened driver, as the programming dialog
 // finds them.
 struct DeviceRun {
-    explicit DeviceRun(Context& context) : page(context.log, context.workDir), session(clock) {}
-    ~DeviceRun() { CloseDeviceConfig(page, session); }
+    explicit DeviceRun(Context& context)
+        : page(context.log, context.workDir),
+          session(clock),
+          dialog(page.log, page.workDir, page.device, page.hexLines, session) {}
+    ~DeviceRun() { CloseDeviceConfig(page.device, session); }
 
     DataList page;
     SystemClock clock;
     DeviceSession session;
+    ProgrammingDialog dialog;
 };
 
 // Reads --port; nullopt (after the message) when it is not 0 or 1.
@@ -41,7 +42,7 @@ std::optional<uint32_t> PortOption(const Args& args) {
 
 // Loads Device.ini and opens the driver; false (after the message) when there is none.
 bool OpenDriver(DeviceRun& run, uint32_t port) {
-    LoadDeviceConfig(run.page, run.session);
+    LoadDeviceConfig(run.page.log, run.page.workDir, run.page.device, run.session);
     if (!run.page.device.DriverPresent) {
         Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
         return false;
@@ -72,13 +73,13 @@ int RunProgram(Context& context) {
     }
     if (!OpenDriver(run, *port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    if (!project && !LoadHexFile(run.page, run.session, args->positional[0])) {
+    run.dialog.Open();
+    if (!project && !run.dialog.ChooseFile(args->positional[0])) {
         return Fail(kFailed, "the hex file was refused");
     }
-    if (!PressStart(run.page, run.session))
+    if (!run.dialog.PressStart())
         return kFailed;
-    return WaitFlashUpdate(run.session, context.log) ? kOk : kFailed;
+    return run.dialog.WaitForRun() ? kOk : kFailed;
 }
 
 int RunOcmVersion(Context& context) {
@@ -92,8 +93,8 @@ int RunOcmVersion(Context& context) {
     DeviceRun run(context);
     if (!OpenDriver(run, *port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    return PressOcmVersion(run.page, run.session) ? kOk : kFailed;
+    run.dialog.Open();
+    return run.dialog.PressOcmVersion() ? kOk : kFailed;
 }
 
 int RunReadCrc(Context& context) {
@@ -107,12 +108,10 @@ int RunReadCrc(Context& context) {
     DeviceRun run(context);
     if (!OpenDriver(run, *port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
+    run.dialog.Open();
+    run.dialog.SetFileText("customer");
     const bool done =
-        args->Flag("--dump")
-            ? PressDumpRegisters(run.page, run.session, "customer")
-            : ReadCustomerCrc(run.page, run.session, static_cast<uint8_t>(*port),
-                              static_cast<uint8_t>(run.page.device.Slave_ID1()), false);
+        args->Flag("--dump") ? run.dialog.PressDumpRegisters() : run.dialog.PressReadCustomerCrc();
     return done ? kOk : kFailed;
 }
 
@@ -127,8 +126,9 @@ int RunDumpRegs(Context& context) {
     DeviceRun run(context);
     if (!OpenDriver(run, *port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    return PressDumpRegisters(run.page, run.session, args->positional[0]) ? kOk : kFailed;
+    run.dialog.Open();
+    run.dialog.SetFileText(args->positional[0]);
+    return run.dialog.PressDumpRegisters() ? kOk : kFailed;
 }
 
 const Registrar kProgram(

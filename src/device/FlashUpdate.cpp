@@ -104,7 +104,13 @@ void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<co
     log_.Append("\r\n");
 }
 
+void FlashUpdater::Report(FlashPhase phase, int percent) const {
+    if (progress_)
+        progress_({phase, percent});
+}
+
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
+    Report(FlashPhase::Erasing, 0);
     uint32_t target = 0;
     if (size == kFirmwareImageSize && data.size() >= size) {
         const auto bankTarget = EraseInactiveBank();
@@ -128,6 +134,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
                        target, size));
     log_.Append("Starting FW update ...\r\n");
     log_.Append("0%\r\n");
+    Report(FlashPhase::Programming, 0);
     uint64_t lastPercent = 0;
     lastVerified_.reset();
     decoy_.reset();
@@ -163,10 +170,13 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         if (percent != lastPercent) {
             log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
             lastPercent = percent;
+            Report(FlashPhase::Programming, static_cast<int>(percent));
         }
     }
     log_.Append("100%\r\n");
+    Report(FlashPhase::Programming, 100);
     if (size == kFirmwareImageSize) {
+        Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
         const int bank = target == 0 ? 0 : 1;
         // The switch is read back like every page: a marker that did not take would leave the
@@ -191,8 +201,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     return kUpdateDone;
 }
 
-FlashJob MakeFlashJob(const DataList& page) {
-    const DeviceState& device = page.device;
+FlashJob MakeFlashJob(const DeviceState& device) {
     FlashJob job;
     job.image.assign(device.FlashImage.begin(), device.FlashImage.end());
     job.start = device.FlashStart;
@@ -202,9 +211,11 @@ FlashJob MakeFlashJob(const DataList& page) {
     return job;
 }
 
-bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log) {
+bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
+                    const ProgressReport& progress) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
+    updater.SetProgressReport(progress);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
     LogDeviceNotes(session.channel, log);
     if (result != kUpdateDone) {
@@ -218,40 +229,26 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log) {
     return true;
 }
 
-bool StartFlashUpdate(DataList& page, DeviceSession& session) {
-    if (!page.device.DriverPresent) {
-        page.AppendLog("No Device available!\r\n");
+bool StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session) {
+    if (!device.DriverPresent) {
+        log.Append("No Device available!\r\n");
         return false;
     }
-    // Two runs would drive the same chip from two threads; the second one is refused.
-    if (session.running) {
-        page.AppendLog("Flash update is running, pls. wait until it ends!\r\n");
-        return false;
-    }
-    if (session.worker.joinable())
-        session.worker.join();
-    session.handOver.Reset();
-    session.running = true;
-    try {
-        session.worker = std::thread([&session, job = MakeFlashJob(page)] {
-            session.lastRunSucceeded = RunFlashUpdate(session, job, session.handOver);
-            session.running = false;
-            session.handOver.Finish();
+    const auto started = session.run.Start(
+        [&session, job = MakeFlashJob(device)](LogSink& runLog, const ProgressReport& progress) {
+            return RunFlashUpdate(session, job, runLog, progress);
         });
-    } catch (const std::exception&) {
-        session.running = false;
-        page.AppendLog("Flash Update Fails!\r\n");
-        return false;
+    // Two runs would drive the same chip from two threads; the second one is refused.
+    if (started == FlashRun::StartResult::Busy) {
+        log.Append("Flash update is running, pls. wait until it ends!\r\n");
+    } else if (started == FlashRun::StartResult::NoThread) {
+        log.Append("Flash Update Fails!\r\n");
     }
-    return true;
+    return started == FlashRun::StartResult::Started;
 }
 
 bool WaitFlashUpdate(DeviceSession& session, LogSink& log) {
-    if (!session.worker.joinable())
-        return false;
-    session.handOver.WaitAndPump(log);
-    session.worker.join();
-    return session.lastRunSucceeded;
+    return session.run.Wait(log);
 }
 
 }  // namespace ktp

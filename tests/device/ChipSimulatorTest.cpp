@@ -87,10 +87,10 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     const auto image = PatternBytes(992, 11);
     {
         DeviceSession session(clock, now);
-        LoadDeviceConfig(fixture.page, session);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         ASSERT_TRUE(fixture.page.device.DriverPresent);
         ASSERT_TRUE(RunFlashUpdate(session, CustomerJob(image, 1), fixture.log));
-        CloseDeviceConfig(fixture.page, session);
+        CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin.port1").substr(0x1E000, 992),
@@ -102,12 +102,12 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     fixture.log.Take();
     {
         DeviceSession session(clock, now);
-        LoadDeviceConfig(fixture.page, session);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         EXPECT_EQ(fixture.log.Take(),
                   "Simulator: 100 faults per 1000 requests, seed 7.\r\n"
                   "Driver found! Work for generate hex file and programming flash ...\r\n");
         EXPECT_FALSE(RunFlashUpdate(session, CustomerJob(PatternBytes(992, 12), 0), fixture.log));
-        CloseDeviceConfig(fixture.page, session);
+        CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_NE(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
 }

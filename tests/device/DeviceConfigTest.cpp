@@ -30,7 +30,7 @@ TEST_P(DeviceIni, SettingsCodesAndOutcome) {
     DeviceSession session(clock);
     if (!GetParam().ini.empty())
         WriteFile(fixture.dir / "Device.ini", GetParam().ini);
-    LoadDeviceConfig(fixture.page, session);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
     EXPECT_EQ(fixture.log.Text(), GetParam().log);
     EXPECT_EQ(session.channel.WriteCode, GetParam().writeCode);
     EXPECT_EQ(session.channel.ReadCode, GetParam().readCode);
@@ -116,7 +116,7 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
     const auto now = [&clock] { return clock.totalMs * 1000; };
     {
         DeviceSession session(clock, now);
-        LoadDeviceConfig(fixture.page, session);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         ASSERT_TRUE(fixture.page.device.DriverPresent);
         EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
         CEEpromUpdate eeprom(session.channel, clock);
@@ -124,12 +124,12 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
         std::array<uint8_t, 32> page;
         page.fill(0x5A);
         eeprom.WriteFlashPage(0, 1, 0x1E000, page);
-        CloseDeviceConfig(fixture.page, session);
+        CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin").substr(0x1E000, 33),
               std::string(32, 'Z') + "\xff");
     DeviceSession next(clock, now);
-    LoadDeviceConfig(fixture.page, next);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, next);
     std::array<uint8_t, 32> back{};
     CEEpromUpdate(next.channel, clock).ReadFlashPage(0, 1, 0x1E000, back);
     EXPECT_EQ(back[31], 0x5A);

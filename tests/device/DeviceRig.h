@@ -18,6 +18,7 @@
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
 #include "device/FaultInjector.h"
+#include "device/ProgrammingDialog.h"
 #include "support/TestSupport.h"
 
 namespace ktp::test {
@@ -84,6 +85,7 @@ struct DeviceRig : ::testing::Test {
     RecordingDevice* recorder = nullptr;
     FaultInjectingBackend* faults = nullptr;
     CEEpromUpdate eeprom{session.channel, clock};
+    ProgrammingDialog dialog{log, dir.path(), page.device, page.hexLines, session};
 };
 
 // The CRC32 trailer that closes a customer area or firmware image: `bytes` with the CRC of all

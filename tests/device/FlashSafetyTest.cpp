@@ -223,13 +223,13 @@ TEST(ConcurrentService, NeverGetsBetweenTheStepsOfARun) {
         for (uint32_t round = 0; !done; ++round) {
             switch (round % 4) {
                 case 0:
-                    ReadCustomerCrc(page, session, 0, 1, false);
+                    ReadCustomerCrc(serviceLog, page.device, session, 0, 1, false);
                     break;
                 case 1:
-                    ReadOcmVersion(page, session, 0, 1);
+                    ReadOcmVersion(serviceLog, page.device, session, 0, 1);
                     break;
                 case 2:
-                    DumpRegisters(page, session, 0, 1);
+                    DumpRegisters(serviceLog, session, 0, 1);
                     break;
                 default: {
                     std::array<uint8_t, 32> other{};

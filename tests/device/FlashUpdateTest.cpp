@@ -196,7 +196,7 @@ TEST_F(DeviceRig, UnreadableBankMarkerErasesNoBank) {
 }
 
 TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
-    EXPECT_FALSE(StartFlashUpdate(page, session));
+    EXPECT_FALSE(StartFlashUpdate(log, page.device, session));
     EXPECT_EQ(log.Take(), "No Device available!\r\n");
 
     Attach();
@@ -204,9 +204,9 @@ TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
     std::copy(image.begin(), image.end(), page.device.FlashImage.begin());
     page.device.FlashStart = 0x1E000;
     page.device.FlashLength = 992;
-    ASSERT_TRUE(StartFlashUpdate(page, session));
+    ASSERT_TRUE(StartFlashUpdate(log, page.device, session));
     // The worker cannot end before its lines have been pumped, so this start meets it running.
-    EXPECT_FALSE(StartFlashUpdate(page, session));
+    EXPECT_FALSE(StartFlashUpdate(log, page.device, session));
     EXPECT_TRUE(WaitFlashUpdate(session, log));
     const std::string text = log.Take();
     EXPECT_EQ(text.rfind("Flash update is running, pls. wait until it ends!\r\n"
@@ -233,7 +233,7 @@ TEST_F(DeviceRig, SessionEndingWithoutPumpingDoesNotHoldTheRun) {
         own.channel.ReadCode = kBackendReadCode;
         SimulatorBackend backend(chip);
         ASSERT_NE(own.channel.FindDevice(backend, *ParseGuid(kSimulatorGuid)), kNotFound);
-        ASSERT_TRUE(StartFlashUpdate(page, own));
+        ASSERT_TRUE(StartFlashUpdate(log, page.device, own));
     }
     EXPECT_EQ(log.Take(), "");
     EXPECT_EQ(FlashRange(*chip, 0x1E000, 992), image);
