@@ -18,6 +18,7 @@
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
 #include "device/FaultInjector.h"
+#include "device/FlashUpdate.h"
 #include "device/ProgrammingDialog.h"
 #include "support/TestSupport.h"
 
