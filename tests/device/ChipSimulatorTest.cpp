@@ -19,17 +19,6 @@ std::string Ini(const std::string& extra) {
            extra;
 }
 
-FlashJob CustomerJob(const std::vector<uint8_t>& image, uint8_t port) {
-    FlashJob job;
-    job.image = image;
-    job.image.resize(kFlashImageSize, 0xFF);
-    job.start = kCustomerFlashAddress;
-    job.length = static_cast<uint32_t>(image.size());
-    job.port = port;
-    job.slave = 0x01;
-    return job;
-}
-
 // A command written while the controller is still busy is ignored; 0x05 says "not done"
 // until the moment has passed. The status write keeps the flash busy for its time.
 TEST_F(DeviceRig, ControllerAndStatusWriteTakeTheirTime) {
@@ -64,12 +53,10 @@ TEST_F(SlowChip, ProgramsCustomerDataAndFirmware) {
     Attach();
     recorder->recording = false;
     const auto customer = PatternBytes(1984, 3);
-    ASSERT_TRUE(RunFlashUpdate(session, CustomerJob(customer, 0), log)) << log.Text();
+    ASSERT_TRUE(RunFlashUpdate(session, Job(customer, kCustomerFlashAddress), log)) << log.Text();
     auto firmware = PatternBytes(kFirmwareImageSize, 4);
     SealWithCrc(firmware);
-    FlashJob job = CustomerJob(firmware, 0);
-    job.start = 0;
-    ASSERT_TRUE(RunFlashUpdate(session, job, log)) << log.Text();
+    ASSERT_TRUE(RunFlashUpdate(session, Job(firmware, 0), log)) << log.Text();
     const auto flash = chip->Flash();
     EXPECT_TRUE(std::equal(customer.begin(), customer.end(), flash.begin() + 0x1E000));
     EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), flash.begin() + kBankBTarget));
@@ -89,7 +76,7 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
         DeviceSession session(clock, now);
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         ASSERT_TRUE(fixture.page.device.DriverPresent);
-        ASSERT_TRUE(RunFlashUpdate(session, CustomerJob(image, 1), fixture.log));
+        ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress, 1), fixture.log));
         CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
@@ -106,7 +93,8 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
         EXPECT_EQ(fixture.log.Take(),
                   "Simulator: 100 faults per 1000 requests, seed 7.\r\n"
                   "Driver found! Work for generate hex file and programming flash ...\r\n");
-        EXPECT_FALSE(RunFlashUpdate(session, CustomerJob(PatternBytes(992, 12), 0), fixture.log));
+        EXPECT_FALSE(RunFlashUpdate(session, Job(PatternBytes(992, 12), kCustomerFlashAddress),
+                                    fixture.log));
         CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_NE(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));

@@ -111,6 +111,22 @@ std::string HexFileText(const std::vector<uint8_t>& bytes, uint32_t address) {
     return text + ":00000001FF\r\n";
 }
 
+FlashJob Job(const std::vector<uint8_t>& image, uint32_t start, uint8_t port) {
+    FlashJob job;
+    job.image = image;
+    job.image.resize(kFlashImageSize, 0xFF);
+    job.start = start;
+    job.length = static_cast<uint32_t>(image.size());
+    job.port = port;
+    job.slave = 0x01;
+    return job;
+}
+
+std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size) {
+    const auto flash = chip.Flash();
+    return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
+}
+
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     uint32_t x = seed * 2654435761u + 1;

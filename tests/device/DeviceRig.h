@@ -94,6 +94,10 @@ struct DeviceRig : ::testing::Test {
 void SealWithCrc(std::vector<uint8_t>& bytes);
 // An Intel HEX file of 16-byte data records from `address` on, then the end record.
 std::string HexFileText(const std::vector<uint8_t>& bytes, uint32_t address);
+// A run of `image` (padded to the image buffer) to `start` on `port`, slave 0x01.
+FlashJob Job(const std::vector<uint8_t>& image, uint32_t start, uint8_t port = 0);
+// The chip's flash from `start` on.
+std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size);
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 

@@ -12,22 +12,6 @@ namespace ktp::test {
 
 namespace {
 
-FlashJob Job(const std::vector<uint8_t>& image, uint32_t start) {
-    FlashJob job;
-    job.image = image;
-    job.image.resize(kFlashImageSize, 0xFF);
-    job.start = start;
-    job.length = static_cast<uint32_t>(image.size());
-    job.port = 0;
-    job.slave = 0x01;
-    return job;
-}
-
-std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size) {
-    const auto flash = chip.Flash();
-    return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
-}
-
 std::string PercentLines(const std::string& list) {
     std::string lines = "0%\r\n";
     size_t start = 0;

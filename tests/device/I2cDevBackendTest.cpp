@@ -75,6 +75,13 @@ class ReplayOs : public I2cOs {
     std::map<std::string, bool> refuse;
 };
 
+// Opens the backend's interface with the control codes it answers.
+bool Open(CRegisterOperation& channel, I2cDevBackend& backend) {
+    channel.WriteCode = kBackendWriteCode;
+    channel.ReadCode = kBackendReadCode;
+    return channel.FindDevice(backend, *ParseGuid(kI2cDevGuid)) != kNotFound;
+}
+
 std::vector<std::string> Ini() {
     return {"I2cBusOfPort0: /dev/i2c-1", "I2cBusOfPort1:  /dev/i2c-7 ", "I2cAddrOfSlave1: 0x61",
             "I2cAddrOfSlave3: 0x80", "Slave_ID1: 1"};
@@ -103,9 +110,7 @@ TEST(I2cDev, RegisterRequestsBecomeRdwrTransfers) {
     auto os = std::make_shared<ReplayOs>();
     I2cDevBackend backend(ReadI2cMapping(Ini()), os);
     CRegisterOperation channel;
-    channel.WriteCode = kBackendWriteCode;
-    channel.ReadCode = kBackendReadCode;
-    ASSERT_NE(channel.FindDevice(backend, *ParseGuid(kI2cDevGuid)), kNotFound);
+    ASSERT_TRUE(Open(channel, backend));
     EXPECT_EQ(os->opened, (std::vector<std::string>{"/dev/i2c-1", "/dev/i2c-7"}));
 
     std::array<uint8_t, 2> version{};
@@ -149,9 +154,7 @@ TEST(I2cDev, ShortOrFailedTransfersFailAndAreNotedOncePerRun) {
     auto os = std::make_shared<ReplayOs>();
     I2cDevBackend backend(ReadI2cMapping(Ini()), os);
     CRegisterOperation channel;
-    channel.WriteCode = kBackendWriteCode;
-    channel.ReadCode = kBackendReadCode;
-    ASSERT_NE(channel.FindDevice(backend, *ParseGuid(kI2cDevGuid)), kNotFound);
+    ASSERT_TRUE(Open(channel, backend));
     os->transferResult = 1;  // only the register number went out
     EXPECT_EQ(channel.ReadByte(0, 0x01, 0x05), 0xFE);
     EXPECT_EQ(channel.ReadByte(0, 0x01, 0x05), 0xFE);
@@ -184,9 +187,7 @@ TEST(I2cDev, AdapterWithoutPlainI2cUsesSmbusBlocksOrIsRefused) {
                                           "I2cAddrOfSlave2: 0x62"}),
                           os, &log);
     CRegisterOperation channel;
-    channel.WriteCode = kBackendWriteCode;
-    channel.ReadCode = kBackendReadCode;
-    ASSERT_NE(channel.FindDevice(backend, *ParseGuid(kI2cDevGuid)), kNotFound);
+    ASSERT_TRUE(Open(channel, backend));
     EXPECT_EQ(log.Take(),
               "i2c-dev: /dev/i2c-1 has no plain I2C transfers, SMBus block transfers used.\r\n"
               "i2c-dev: address 0x61 on /dev/i2c-1 is in use by a kernel driver.\r\n");

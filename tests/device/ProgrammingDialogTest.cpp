@@ -24,11 +24,6 @@ std::vector<std::string> GeneratedLines(const std::vector<uint8_t>& area) {
     return lines;
 }
 
-std::vector<uint8_t> FlashAt(const ChipSimulator& chip, uint32_t start, size_t size) {
-    const auto flash = chip.Flash();
-    return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
-}
-
 TEST_F(DeviceRig, RejectedHexFileIsNeverProgrammedAfterASourceSwitch) {
     Attach();
     recorder->recording = false;
@@ -60,7 +55,7 @@ TEST_F(DeviceRig, RejectedHexFileIsNeverProgrammedAfterASourceSwitch) {
     ASSERT_TRUE(dialog.startEnabled());
     ASSERT_TRUE(dialog.PressStart());
     EXPECT_TRUE(dialog.WaitForRun());
-    EXPECT_EQ(FlashAt(*chip, kCustomerFlashAddress, 992), generated);
+    EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, 992), generated);
     EXPECT_EQ(dialog.Progress().phase, FlashPhase::Succeeded);
     EXPECT_EQ(dialog.Progress().percent, 100);
     EXPECT_TRUE(log.Take().ends_with("Update finish ...\r\n"));
