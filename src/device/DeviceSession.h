@@ -33,7 +33,9 @@ class DeviceSession {
     std::unique_ptr<DriverBackend> backend;
     CRegisterOperation channel;
 
-    // The firmware bank read at the first firmware update of the process (true: bank B).
+    // The running firmware bank (true: bank B): read from the marker at the first firmware
+    // update of the process, then the bank of each verified switch; forgotten when a switch
+    // could not be verified.
     std::optional<bool> rememberedBankB;
     uint16_t ocmVersion = 0;
 
