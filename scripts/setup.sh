@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev libcli11-dev qt6-base-dev xvfb xauth srecord clang-format)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev qt6-base-dev xvfb xauth srecord clang-format)
 
 missing=()
 for package in "${packages[@]}"; do
