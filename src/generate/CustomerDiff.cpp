@@ -101,6 +101,16 @@ void DiffRecords(const PlacedRecord& a, const DecodedRecord& b, std::vector<std:
         };
         lines.push_back(a.label + ": " + status(ra) + " -> " + status(b));
     }
+    // Bytes that decode to nothing (a length out of range) are compared as they stand.
+    if (ra.objects.empty() && b.objects.empty() && ra.raw != b.raw) {
+        const auto hex = [](const std::vector<uint8_t>& bytes) {
+            std::string text;
+            for (uint8_t byte : bytes)
+                text += Format(text.empty() ? "%02X" : " %02X", byte);
+            return text;
+        };
+        lines.push_back(a.label + ": bytes " + hex(ra.raw) + " -> " + hex(b.raw));
+    }
     const size_t common = std::min(ra.objects.size(), b.objects.size());
     for (size_t i = 0; i < common; ++i)
         DiffObjects(a.label, ra.objects[i], b.objects[i], lines);

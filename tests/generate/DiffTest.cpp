@@ -68,6 +68,17 @@ TEST(Diff, ChecksumsAndBytesNoRecordExplainsAreDifferencesToo) {
                      b.bytes[0x06], a.bytes[0x06]));
 
     b = a;
+    b.bytes[0x20] = 0x40;  // the vendor string's length out of range: no fields to compare
+    auto c = b;
+    c.bytes[0x24] = 0x43;
+    const Lines raw = DiffCustomerImages(b, c);
+    ASSERT_EQ(raw.size(), 1u) << ::testing::PrintToString(raw);
+    EXPECT_EQ(raw[0].substr(0, 78),
+              "0x40 Not a record (length out of 1 to 30): bytes 40 40 08 03 41 00 42 00 00 00")
+        << raw[0];
+    EXPECT_NE(raw[0].find(" -> 40 40 08 03 43 00 42 00 00 00"), std::string::npos);
+
+    b = a;
     b.bytes[0x3C0] = 0x00;  // the 0xFF row before the CRC32 row
     EXPECT_EQ(DiffCustomerImages(a, b), Lines{"0x1E3C0: byte 0xFF -> 0x00"});
 }
