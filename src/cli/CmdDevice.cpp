@@ -5,7 +5,6 @@
 
 #include "base/Clock.h"
 #include "cli/Cli.h"
-#include "config/DataList.h"
 #include "device/DeviceConfig.h"
 #include "device/FlashUpdate.h"
 #include "device/HexLoaders.h"
@@ -13,6 +12,7 @@
 #include "device/ServiceOperations.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

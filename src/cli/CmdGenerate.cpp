@@ -5,12 +5,12 @@
 
 #include "base/TextFile.h"
 #include "cli/Cli.h"
-#include "config/DataList.h"
 #include "generate/DecodeRecords.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
 #include "generate/TextExchange.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "cli/Cli.h"
-#include "config/DataList.h"
 #include "config/ParameterList.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

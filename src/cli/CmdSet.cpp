@@ -6,11 +6,11 @@
 
 #include "base/Text.h"
 #include "cli/Cli.h"
-#include "config/DataList.h"
 #include "config/KeyEvent.h"
 #include "config/ParameterList.h"
 #include "config/ValueEntry.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

@@ -27,9 +27,7 @@ void PageClear(DataList& page) {
     page.tree.Clear();
     ClearRows(page);
     page.commandCounter = 0;
-    page.generate.AreaSelector = 0;
-    page.generate.AddressOffset = 0;
-    page.generate.RowsUsed = 0;
+    page.generate.RewindAreas();
 }
 
 void ClearRows(DataList& page) {

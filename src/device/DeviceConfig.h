@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/Log.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp::test {
 
