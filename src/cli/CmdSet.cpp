@@ -100,7 +100,7 @@ int ChooseOption(DataList& page, const EditorOpening& box, int row, const std::s
         // The box opens on the catalogue default, so choosing it is no selection change and
         // the window stores nothing either.
         const bool already =
-            ReadDec(page.values.Get(page.currentCommand, row + 2)) == static_cast<uint32_t>(j);
+            ReadDec(page.values.RowValue(page.currentCommand, row)) == static_cast<uint32_t>(j);
         if (already)
             return kOk;
         return Fail(kFailed, "'" + box.entries[static_cast<size_t>(j)] +

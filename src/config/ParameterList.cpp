@@ -69,7 +69,7 @@ void AddRow(DataList& page, std::string_view line) {
     for (int i = 0; i <= split.n; ++i)
         page.rowTable.Set(row, i + 2, split.Field(i));
 
-    const std::string& stored = page.values.Get(page.currentCommand, row + 2);
+    const std::string& stored = page.values.RowValue(page.currentCommand, row);
     std::string value;
     switch (ReadHex(split.Field(2))) {
         case kDecimalRange:
