@@ -362,6 +362,30 @@ TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
     EXPECT_NE(report.find(Format("stored 0xFFFFFFFF: MISMATCH\n")), std::string::npos);
 }
 
+// Import takes the block that 0x38, 0x39 and 0x41 announce whatever the length byte says;
+// inspect splits the area the same way, so the record after the block stays a record.
+TEST_F(RecordRoundTrip, InspectTakesTheBlocksThatImportTakes) {
+    for (const std::string identifier : {"38", "39", "41", "37"}) {
+        for (const std::string length : {"03", "05"}) {
+            const auto in = dir / "long.txt";
+            WriteFile(in, length + " " + identifier + " 20 00 00 00\n\n05 07 01\n\n" +
+                              "09 40 08 03 41 00 42 00 00 00 29\n\n");
+            ASSERT_TRUE(ReadTextImport(page, in)) << identifier << Log();
+            Log();
+            const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));
+            std::vector<int> identifiers;
+            for (const DecodedRecord& record : areas[0].records)
+                identifiers.push_back(record.identifier);
+            const int announced = static_cast<int>(ReadHex(identifier));
+            const std::vector<int> expected = identifier == "37"
+                                                  ? std::vector<int>{announced, 0x07, 0x40}
+                                                  : std::vector<int>{announced, 0x40};
+            EXPECT_EQ(identifiers, expected) << identifier << " length " << length;
+            EXPECT_EQ(areas[0].records[0].raw.size(), identifier == "37" ? 32u : 64u);
+        }
+    }
+}
+
 TEST_F(RecordRoundTrip, SrecordReadsTheGeneratedFile) {
     // An independent Intel HEX reader checks every line checksum and places the bytes.
     AddSettingRecords(29);
