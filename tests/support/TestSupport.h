@@ -50,4 +50,22 @@ struct PageFixture {
 int RunCli(const std::filesystem::path& workDir, const std::string& args, std::string* out,
            std::string* err = nullptr);
 
+// A parameterised case's name for GoogleTest, made from what the case checks: its words
+// joined, letters and digits only, each word capitalised ("0xFD with m = 26": "0xFDWithM26").
+inline std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (char c : what) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) {
+            wordStart = true;
+            continue;
+        }
+        name.push_back(wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        wordStart = false;
+    }
+    return name;
+}
+
 }  // namespace ktp::test
