@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (warnings are errors).
+# Configures and builds everything into build/ with the dev preset. Warnings are shown but do
+# not stop the build; CI turns them into errors (scripts/test.sh with CI=true).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTP_WERROR=ON "$@" >/dev/null
-cmake --build build --parallel 1>&2
+cmake --preset dev "$@" >/dev/null
+cmake --build --preset dev 1>&2

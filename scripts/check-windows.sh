@@ -10,8 +10,8 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq g++-mingw-w64-x86-64-posix
 fi
 status=0
-for source in src/base/*.cpp src/config/*.cpp src/project/*.cpp src/generate/*.cpp src/device/*.cpp \
-    src/update/*.cpp; do
+for source in src/base/*.cpp src/state/*.cpp src/config/*.cpp src/project/*.cpp src/generate/*.cpp \
+    src/device/*.cpp src/update/*.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Isrc -Wall -Wextra -Wconversion \
         -Wsign-conversion -Wshadow -Werror "$source" || status=1
 done

@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need; installs nothing that is
-# already there, so running it again is cheap.
+# Installs the Debian packages that building, running and testing need, once: a stamp in
+# .cache/ remembers the list, so the README's commands skip this step until the list changes.
+# `setup.sh fuzz` and `setup.sh bench` add what the fuzz targets and the benchmarks need.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libx11-dev
-          fonts-dejavu-core xvfb xauth srecord clang-format)
+# Compiler and build; GoogleTest (Debian's GTest CMake package names the gmock libraries
+# too); the Qt 6 desktop application; srecord for the test that reads generated HEX files
+# with an independent reader; xvfb and xauth for screenshots of the desktop application, with
+# its X11 lock-key state and a font; CLI11 and nlohmann-json for the command line.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libx11-dev
+          fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth)
+for extra in "$@"; do
+    case "$extra" in
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        bench) packages+=(libbenchmark-dev) ;;
+        *) echo "setup.sh: unknown extra '$extra' (fuzz, bench)" >&2; exit 2 ;;
+    esac
+done
+
+stamp=.cache/setup-done
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ]; then
+    exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -15,9 +32,11 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
+    echo "Installing: ${missing[*]}" >&2
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
+mkdir -p .cache
+echo "${packages[*]}" >"$stamp"

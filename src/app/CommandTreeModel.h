@@ -5,7 +5,7 @@
 
 #include <QAbstractItemModel>
 
-#include "config/CommandTree.h"
+#include "state/CommandTree.h"
 
 namespace ktp::app {
 

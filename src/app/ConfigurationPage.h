@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "base/Clock.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "device/DeviceSession.h"
 
 class QComboBox;

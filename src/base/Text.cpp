@@ -8,21 +8,21 @@ namespace ktp {
 
 namespace {
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 99;
-}
-
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 }  // namespace
+
+std::optional<uint8_t> HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<uint8_t>(c - 'A' + 10);
+    return std::nullopt;
+}
 
 uint32_t ReadUnsigned(std::string_view text, int base) {
     size_t i = 0;
@@ -35,16 +35,16 @@ uint32_t ReadUnsigned(std::string_view text, int base) {
     }
     // "0x" counts as a prefix only when a hex digit follows; otherwise the "0" is the number.
     if (base == 16 && i + 2 < text.size() && text[i] == '0' &&
-        (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16) {
+        (text[i + 1] == 'x' || text[i + 1] == 'X') && HexDigit(text[i + 2])) {
         i += 2;
     }
     uint64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit >= base)
+        const std::optional<uint8_t> digit = HexDigit(text[i]);
+        if (!digit || *digit >= base)
             break;
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        value = value * static_cast<uint64_t>(base) + *digit;
         if (value > 0xFFFFFFFFull) {
             overflow = true;
             value = 0xFFFFFFFFull;

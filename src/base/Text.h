@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace ktp {
 // digits are read as far as they go, no digits give 0. A value above 32 bits gives
 // 0xFFFFFFFF; a minus sign negates the value modulo 2^32.
 uint32_t ReadUnsigned(std::string_view text, int base);
+// The value of one hexadecimal digit (0-9, a-f, A-F); nothing for any other character.
+std::optional<uint8_t> HexDigit(char c);
+
 inline uint32_t ReadDec(std::string_view text) {
     return ReadUnsigned(text, 10);
 }

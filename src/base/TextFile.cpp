@@ -7,6 +7,11 @@
 #include <system_error>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#endif
 
 namespace ktp {
 
@@ -67,6 +72,39 @@ std::string ToTextMode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Forces the file's bytes to the disk, so that a power cut after the rename cannot leave an
+// empty or partial file in the old one's place.
+bool SyncFile(std::FILE* file) {
+#ifdef _WIN32
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+// Makes the rename itself durable. Folders cannot be synced on Windows (the rename is
+// recorded there with the file), nor on a few file systems, which answer EINVAL; neither
+// is a failure.
+bool SyncFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return true;
+#else
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int syncErrno = errno;
+    ::close(fd);
+    errno = syncErrno;
+    return synced;
+#endif
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -83,15 +121,15 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 #endif
     if (!file)
         return fail(std::strerror(errno));
+    // The old file is replaced only by a complete new one that is on the disk: written,
+    // flushed and synced before the rename, and the folder synced after it.
+    errno = 0;
     const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    // The rename below is what keeps the old file whole when a write fails; no fsync is made,
-    // since a generate run must cost next to nothing beside starting the process, and the
-    // file systems in use flush a file that replaces another by rename.
-    const bool flushed = std::fflush(file) == 0;
+    const bool synced = std::fflush(file) == 0 && SyncFile(file);
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     std::error_code ec;
-    if (written != bytes.size() || !flushed || !closed) {
+    if (written != bytes.size() || !synced || !closed) {
         std::filesystem::remove(temp, ec);
         return fail(std::strerror(writeErrno ? writeErrno : EIO));
     }
@@ -101,6 +139,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         std::filesystem::remove(temp, ec);
         return fail(why);
     }
+    if (!SyncFolder(path.parent_path()))
+        return fail(std::strerror(errno ? errno : EIO));
     return true;
 }
 

@@ -22,9 +22,11 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
 // Text-mode emulation: every "\n" becomes "\r\n".
 std::string ToTextMode(std::string_view text);
 
-// Writes `bytes` to `path` through a temporary file beside it, renamed over the old file only
-// once complete, so that a failed write leaves the old file intact. Returns false and a reason
-// in `error` on failure.
+// Writes `bytes` to `path` through a temporary file beside it, synced to the disk and only
+// then renamed over the old file, so that a failed write or a power cut leaves the old file
+// intact; the folder is synced after the rename. Returns false and a reason in `error` on
+// failure (also when the folder cannot be synced: the new file is in place then, but may not
+// survive a power cut).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr);
 

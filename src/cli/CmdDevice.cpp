@@ -6,11 +6,12 @@
 
 #include "base/Clock.h"
 #include "cli/Commands.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "device/DeviceConfig.h"
 #include "device/ProgrammingDialog.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

@@ -6,12 +6,13 @@
 #include "base/TextFile.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "generate/DecodeRecords.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
 #include "generate/TextExchange.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

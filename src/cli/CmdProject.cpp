@@ -5,11 +5,12 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "config/ParameterList.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

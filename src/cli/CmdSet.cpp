@@ -6,11 +6,12 @@
 
 #include "base/Text.h"
 #include "cli/Commands.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "config/KeyEvent.h"
 #include "config/ParameterList.h"
 #include "config/ValueEntry.h"
 #include "project/ProjectFile.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 
@@ -97,7 +98,7 @@ int ChooseOption(const Context& context, DataList& page, const EditorOpening& bo
         // The box opens on the catalogue default, so choosing it is no selection change and
         // the window stores nothing either.
         const bool already =
-            ReadDec(page.values.Get(page.currentCommand, row + 2)) == static_cast<uint32_t>(j);
+            ReadDec(page.values.RowValue(page.currentCommand, row)) == static_cast<uint32_t>(j);
         if (already)
             return kOk;
         return context.Fail(kFailed,

@@ -1,6 +1,6 @@
 #include "cli/JsonOutput.h"
 
-#include "config/CommandTree.h"
+#include "state/CommandTree.h"
 #include "config/ParameterList.h"
 #include "generate/DecodeRecords.h"
 

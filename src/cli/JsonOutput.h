@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "generate/HexImage.h"
 
 namespace ktp::cli {

@@ -49,9 +49,9 @@ void FillDefaults(DataList& page, int r) {
     const auto subIndex = static_cast<int>(std::min<uint32_t>(ReadDec(record.subIndex()), 9999));
     const auto lines = page.subBlocks.ParameterLines(identifier, subIndex);
     for (size_t i = 0; i < lines.size(); ++i) {
-        page.values.Set(r, static_cast<int>(i) + 2, DefaultOf(lines[i]));
+        page.values.SetRowValue(r, static_cast<int>(i), DefaultOf(lines[i]));
     }
-    page.values.Set(r, 1, std::to_string(lines.size()));
+    page.values.Set(r, ValueTable::kCountSlot, std::to_string(lines.size()));
 }
 
 void AddDefaultsForNewRecord(DataList& page) {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -1,7 +1,7 @@
 #include "config/ParameterLine.h"
 
 #include "base/Text.h"
-#include "config/Tables.h"
+#include "state/Tables.h"
 
 namespace ktp {
 

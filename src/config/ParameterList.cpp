@@ -27,9 +27,7 @@ void PageClear(DataList& page) {
     page.tree.Clear();
     ClearRows(page);
     page.commandCounter = 0;
-    page.generate.AreaSelector = 0;
-    page.generate.AddressOffset = 0;
-    page.generate.RowsUsed = 0;
+    page.generate.RewindAreas();
 }
 
 void ClearRows(DataList& page) {
@@ -75,7 +73,7 @@ void AddRow(DataList& page, std::string_view line) {
     for (int i = 0; i <= split.n; ++i)
         page.rowTable.Set(row, i + 2, split.Field(i));
 
-    const std::string& stored = page.values.Get(page.currentCommand, row + 2);
+    const std::string& stored = page.values.RowValue(page.currentCommand, row);
     std::string value;
     switch (ReadHex(split.Field(2))) {
         case kDecimalRange:

@@ -15,12 +15,13 @@ namespace ktp {
 namespace {
 
 // A stored choice as the product type logic reads it.
-int32_t StoredChoice(const DataList& page, int slot) {
-    return static_cast<int32_t>(ReadDec(RemoveBlanks(page.values.Get(page.currentCommand, slot))));
+int32_t StoredChoice(const DataList& page, int row) {
+    return static_cast<int32_t>(
+        ReadDec(RemoveBlanks(page.values.RowValue(page.currentCommand, row))));
 }
 
-bool SameChoice(const DataList& page, int slot, int j) {
-    return StoredChoice(page, slot) == j;
+bool SameChoice(const DataList& page, int row, int j) {
+    return StoredChoice(page, row) == j;
 }
 
 // Rebuilds the rows of CurrentCommand from its block, at most `limit` of them.
@@ -66,7 +67,7 @@ using VdoAdder = void (*)(DataList&, ItemId, int, std::string_view);
 void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag,
                     VdoAdder addVdoItem) {
     const int row = page.edit.editedRow;
-    page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+    page.values.SetRowValue(page.currentCommand, row, Format("%d", j));
     const std::string shown = OptionEntryText(page.edit, j);
 
     // The default lists follow a product type command with exactly two fixed siblings, then
@@ -92,7 +93,7 @@ void ReplaceVdoItem(DataList& page, ItemId selected, int j, std::string_view tag
 }
 
 struct ProductSide {
-    int otherSlot;         // slot of the other side's choice
+    int otherRow;          // row of the other side's choice
     int32_t otherVdoFrom;  // the other side holds a VDO item from this choice on
     int32_t ownVdoFrom;    // this side's choices from here on carry a VDO item
     const char* refusal;   // the other side already holds the VDO item
@@ -108,8 +109,8 @@ OptionOutcome ProductTypeChoice(DataList& page, int j, std::string_view tag,
         return OptionOutcome::kNoChange;
     const int row = page.edit.editedRow;
     const int32_t other =
-        static_cast<int32_t>(ReadDec(page.values.Get(page.currentCommand, side.otherSlot)));
-    const int32_t current = StoredChoice(page, row + 2);
+        static_cast<int32_t>(ReadDec(page.values.RowValue(page.currentCommand, side.otherRow)));
+    const int32_t current = StoredChoice(page, row);
     if (j == current)
         return OptionOutcome::kNoChange;
 
@@ -125,7 +126,7 @@ OptionOutcome ProductTypeChoice(DataList& page, int j, std::string_view tag,
         page.AppendLog(side.change);
         if (side.echoChoice)
             page.AppendLog(Format("%d", j));
-        page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+        page.values.SetRowValue(page.currentCommand, row, Format("%d", j));
         SetShownValue(page, row, OptionEntryText(page.edit, j));
         return OptionOutcome::kStored;
     }
@@ -138,27 +139,27 @@ OptionOutcome ProductTypeChoice(DataList& page, int j, std::string_view tag,
 
 OptionOutcome VariantChoice(DataList& page, int j) {
     const int row = page.edit.editedRow;
-    if (SameChoice(page, row + 2, j))
+    if (SameChoice(page, row, j))
         return OptionOutcome::kNoChange;
     CommandRecord* record = page.commands.Find(page.currentCommand);
     if (record == nullptr)
         return OptionOutcome::kNoChange;  // no record, no block to swap
     record->fields[CommandRecord::kSubIndex] = Format("%d", j + 1);
     ClearRows(page);
-    page.values.Set(page.currentCommand, 1, "0");
+    page.values.Set(page.currentCommand, ValueTable::kCountSlot, "0");
     FillDefaults(page, page.currentCommand);
     RebuildRows(page, *record, kMaxParameterLines);
-    page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+    page.values.SetRowValue(page.currentCommand, row, Format("%d", j));
     return OptionOutcome::kStored;
 }
 
 OptionOutcome GroupCount(DataList& page, int j) {
-    if (SameChoice(page, 2, j))
+    if (SameChoice(page, 0, j))
         return OptionOutcome::kNoChange;
     ClearRows(page);
-    page.values.Set(page.currentCommand, 1, "0");
+    page.values.Set(page.currentCommand, ValueTable::kCountSlot, "0");
     FillDefaults(page, page.currentCommand);
-    page.values.Set(page.currentCommand, 2, Format("%d", j));
+    page.values.SetRowValue(page.currentCommand, 0, Format("%d", j));
     RebuildRows(page, page.commands.Get(page.currentCommand), 3 * (int64_t{j} + 1) + 1);
     return OptionOutcome::kStored;
 }
@@ -188,7 +189,7 @@ void AddDfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
 }
 
 OptionOutcome UfpProductType(DataList& page, int j, std::string_view tag) {
-    static const ProductSide kUfp{6,
+    static const ProductSide kUfp{4,
                                   4,
                                   3,
                                   "DFP already selected one VDO, pls. unselect it first\r\n",
@@ -199,7 +200,7 @@ OptionOutcome UfpProductType(DataList& page, int j, std::string_view tag) {
 }
 
 OptionOutcome DfpProductType(DataList& page, int j, std::string_view tag) {
-    static const ProductSide kDfp{4,
+    static const ProductSide kDfp{2,
                                   3,
                                   4,
                                   "UFP already selected one VDO, pls. unselect it first\r\n",
@@ -264,7 +265,7 @@ void Remove(DataList& page) {
         prefix.pop_back();
     const int start = prefix == "SVID" ? 0 : 1;
 
-    page.values.Set(index, 1, "");
+    page.values.Set(index, ValueTable::kCountSlot, "");
     if (CommandRecord* record = page.commands.Find(index)) {
         record->fields[CommandRecord::kName].clear();
     }

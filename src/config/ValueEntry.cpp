@@ -198,7 +198,7 @@ ValueCommit CommitValue(DataList& page, std::string_view text) {
         }
     }
     if (commit.stored) {
-        page.values.Set(edit.editedCommand, row + 2, std::string(text));
+        page.values.SetRowValue(edit.editedCommand, row, std::string(text));
     } else {
         commit.shown = old;
     }
@@ -242,7 +242,7 @@ OptionOutcome CommitOption(DataList& page, int j) {
     } else if (id == "0x50" && row == 0) {
         outcome = GroupCount(page, j);
     } else {
-        page.values.Set(page.currentCommand, row + 2, Format("%d", j));
+        page.values.SetRowValue(page.currentCommand, row, Format("%d", j));
         SetShownValue(page, row, OptionEntryText(edit, j));
     }
     edit.open = OpenEditor::kNone;

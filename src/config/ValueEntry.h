@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/DataList.h"
 #include "config/KeyEvent.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -11,16 +11,6 @@ namespace ktp {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Says so for every class it is asked about.
 class UnsupportedBackend : public DriverBackend {
   public:
@@ -84,11 +74,11 @@ std::optional<Guid> ParseGuid(std::string_view text) {
                 return std::nullopt;
             continue;
         }
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
+        const std::optional<uint8_t> digit = HexDigit(text[i]);
+        if (!digit)
             return std::nullopt;
         uint8_t& byte = guid.bytes[nibble / 2];
-        byte = static_cast<uint8_t>(byte << 4 | digit);
+        byte = static_cast<uint8_t>(byte << 4 | *digit);
         ++nibble;
     }
     return guid;

@@ -14,6 +14,7 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "device/RegisterOperation.h"
+#include "state/FlashMap.h"
 
 namespace ktp {
 
@@ -23,8 +24,6 @@ inline bool AllErased(std::span<const uint8_t> bytes) {
 }
 
 inline constexpr size_t kFlashPage = 32;
-inline constexpr uint32_t kBankMarkerSector = 0x1F000;
-inline constexpr uint32_t kBankMarkerPage = 0x1F800;
 
 class CEEpromUpdate {
   public:

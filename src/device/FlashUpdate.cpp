@@ -10,8 +10,6 @@ namespace ktp {
 
 namespace {
 
-constexpr uint32_t kSectorSize = 0x1000;
-constexpr uint32_t kFlashSize = 0x20000;
 constexpr int kMaxRewrites = 2;
 
 }  // namespace

@@ -11,13 +11,12 @@
 
 #include "base/Log.h"
 #include "device/DeviceSession.h"
-#include "device/DeviceState.h"
+#include "state/DeviceState.h"
 #include "device/EEpromUpdate.h"
+#include "state/DataList.h"
+#include "state/FlashMap.h"
 
 namespace ktp {
-
-inline constexpr uint32_t kFirmwareImageSize = 0xE000;
-inline constexpr uint32_t kBankBTarget = 0xFC00;
 
 // Results of UpdateFlash.
 inline constexpr int kUpdateDone = 0;

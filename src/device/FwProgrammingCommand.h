@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/Log.h"
-#include "device/DeviceState.h"
+#include "state/DeviceState.h"
 
 namespace ktp {
 

@@ -16,9 +16,6 @@ namespace ktp {
 namespace {
 
 constexpr size_t kGeneratedBufferSize = 2016;
-constexpr uint32_t kAreaSize = 992;
-constexpr uint32_t kTwoAreasSize = 1984;
-constexpr size_t kAreaCrcSpan = 988;
 
 // The characters of `text` from `position` on, at most `count`; nothing past its end.
 std::string_view Group(std::string_view text, size_t position, size_t count) {
@@ -57,7 +54,8 @@ void LoadGeneratedData(LogSink& log, const std::vector<std::string>& hexLines,
         for (size_t k = 0; k < 16; ++k)
             buffer[offset + k] = HexByte(text, 5 + 2 * k);
     }
-    const uint32_t length = hexLines.size() > 62 ? kTwoAreasSize : kAreaSize;
+    const uint32_t length =
+        hexLines.size() > kCustomerAreaSize / 16 ? kBothAreasSize : kCustomerAreaSize;
     device.FlashStart = kCustomerFlashAddress;
     device.FlashLength = length;
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
@@ -108,13 +106,13 @@ HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, Devi
     uint32_t computed = 0;
     uint32_t stored = 0;
     const std::span<const uint8_t> data(buffer);
-    if (customer && (length == kAreaSize || length == kTwoAreasSize)) {
+    if (customer && (length == kCustomerAreaSize || length == kBothAreasSize)) {
         log.Append("Customer file ... \r\n");
-        computed = Crc32(data.first(kAreaCrcSpan));
-        if (length == kTwoAreasSize) {
+        computed = Crc32(data.first(kAreaCrcOffset));
+        if (length == kBothAreasSize) {
             log.Append(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n",
-                              Crc32(data.subspan(kAreaSize, kAreaCrcSpan)),
-                              StoredCrc(data, kTwoAreasSize)));
+                              Crc32(data.subspan(kCustomerAreaSize, kAreaCrcOffset)),
+                              StoredCrc(data, kBothAreasSize)));
             stored = StoredCrc(data, end / 2);
         } else {
             stored = StoredCrc(data, end);

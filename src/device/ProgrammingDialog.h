@@ -10,7 +10,7 @@
 
 #include "base/Log.h"
 #include "device/DeviceSession.h"
-#include "device/DeviceState.h"
+#include "state/DeviceState.h"
 
 namespace ktp {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "device/DeviceState.h"
+#include "state/DeviceState.h"
 
 namespace ktp {
 

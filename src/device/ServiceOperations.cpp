@@ -13,16 +13,13 @@ namespace ktp {
 
 namespace {
 
-constexpr uint32_t kAreaSize = 992;
-constexpr uint32_t kAreaCrcSpan = 988;
-constexpr uint32_t kArea1Start = 0x1E3E0;
 
 // Reads one customer area and logs its dump (when asked) and its CRC32.
 void LogArea(LogSink& log, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
              bool dump, int index) {
-    std::array<uint8_t, kAreaSize> area;
+    std::array<uint8_t, kCustomerAreaSize> area;
     area.fill(0xFF);
-    for (uint32_t k = 0; k < kAreaSize / kFlashPage; ++k) {
+    for (uint32_t k = 0; k < kCustomerAreaSize / kFlashPage; ++k) {
         std::array<uint8_t, kFlashPage> pageBuffer{};
         eeprom.ReadFlashPage(port, slave, static_cast<uint32_t>(start + k * kFlashPage),
                              pageBuffer);
@@ -37,7 +34,7 @@ void LogArea(LogSink& log, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, u
         log.Append("\r\n");
     }
     log.Append(Format("Area %d CRC32 = %.8x\r\n", index,
-                      Crc32(std::span<const uint8_t>(area.data(), kAreaCrcSpan))));
+                      Crc32(std::span<const uint8_t>(area.data(), kAreaCrcOffset))));
 }
 
 }  // namespace
@@ -97,11 +94,11 @@ bool ReadCustomerCrc(LogSink& log, const DeviceState& device, DeviceSession& ses
     } else {
         LogArea(log, eeprom, port, slave, kCustomerFlashAddress, dump, 0);
         first.fill(0);
-        eeprom.ReadFlashPage(port, slave, kArea1Start, first);
+        eeprom.ReadFlashPage(port, slave, kCustomerArea1Address, first);
         if (AllErased(first)) {
             log.Append("Area 1 is empty.\r\n");
         } else {
-            LogArea(log, eeprom, port, slave, kArea1Start, dump, 1);
+            LogArea(log, eeprom, port, slave, kCustomerArea1Address, dump, 1);
         }
     }
     GiveTestPulse(session.channel, session.clock, log);

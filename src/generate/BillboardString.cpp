@@ -92,7 +92,7 @@ std::string_view BillboardStringName(uint32_t identifier) {
 }
 
 void EncodeBillboardString(DataList& page, uint32_t identifier, int index) {
-    const std::string& text = page.values.Get(index, 2);
+    const std::string& text = page.values.RowValue(index, 0);
     if (text.empty())
         return;
     const std::string name(BillboardStringName(identifier));

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

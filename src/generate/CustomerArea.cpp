@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "base/Crc32.h"
+#include "base/Text.h"
 
 namespace ktp {
 
@@ -59,6 +60,14 @@ std::string BuildHexLine(uint16_t address, std::span<const uint8_t, kRowBytes> r
 void ResetGenerateState(DataList& page) {
     page.generate = GenerateState{};
     page.hexLines.clear();
+}
+
+void CloseAreaAndLogLines(DataList& page) {
+    CloseArea(page, page.generate.AreaSelector);
+    for (std::string& line : page.hexLines) {
+        line = ToUpper(line);
+        page.AppendLog(line + "\r\n");
+    }
 }
 
 bool ReserveRows(DataList& page, int rows) {

@@ -8,18 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
+#include "state/FlashMap.h"
 
 namespace ktp {
 
 inline constexpr int kRowBytes = 16;
-inline constexpr int kAreaRows = 62;                      // 60 data rows and two trailer rows
-inline constexpr int kAreaBytes = kAreaRows * kRowBytes;  // 0x3E0
-inline constexpr int kAreaCrcBytes = kAreaBytes - 4;      // the CRC32 covers offsets 0x000-0x3DB
-inline constexpr int kMaxRowsBeforeTrailer = 61;          // room test of the area writer
-inline constexpr uint16_t kArea0Address = 0xE000;
-inline constexpr uint16_t kArea1Address = 0xE3E0;
-inline constexpr uint32_t kCustomerFlashBase = 0x10000;  // extended linear address 0x0001
+inline constexpr int kAreaBytes = static_cast<int>(kCustomerAreaSize);
+inline constexpr int kAreaRows = kAreaBytes / kRowBytes;  // 60 data rows and two trailer rows
+inline constexpr int kAreaCrcBytes = static_cast<int>(kAreaCrcOffset);
+inline constexpr int kMaxRowsBeforeTrailer = 61;  // room test of the area writer
+// The HEX file addresses the areas as offsets under the extended linear address 0x0001.
+inline constexpr uint32_t kCustomerFlashBase = kCustomerFlashAddress & 0xFFFF0000u;
+inline constexpr uint16_t kArea0Address = static_cast<uint16_t>(kCustomerFlashAddress);
+inline constexpr uint16_t kArea1Address = static_cast<uint16_t>(kCustomerArea1Address);
 
 inline constexpr std::string_view kNoRoomMessage = "Customer size is not enough!\r\n";
 
@@ -43,6 +45,24 @@ bool AppendRows(DataList& page, std::span<const uint8_t> block);
 
 // Appends the two trailer lines of `area` to HexLines and empties AreaBuffer.
 void CloseArea(DataList& page, int area);
+
+// Records of identifiers 0x38, 0x39 and 0x41 announce a descriptor block in bytes 2 and 3
+// (low byte first), whatever their length byte says; the block follows the record in whole
+// 32-byte records. Import and inspect both split the areas by this rule.
+inline bool IsLongFormIdentifier(uint8_t identifier) {
+    return identifier == 0x38 || identifier == 0x39 || identifier == 0x41;
+}
+inline size_t AnnouncedBlockBytes(std::span<const uint8_t> record) {
+    return record[2] | size_t{record[3]} << 8;
+}
+// The room a descriptor block of `bytes` takes: whole records.
+inline size_t BlockRoom(size_t bytes) {
+    return (bytes + kRecordSize - 1) / kRecordSize * kRecordSize;
+}
+
+// Closes the current area and logs every HEX line, in capitals: the end of a successful
+// generate or import run.
+void CloseAreaAndLogLines(DataList& page);
 
 // Room test for `rows` that must land together in one area (a long string header and its
 // block): switches to Area 1 when Area 0 has no room; returns false after logging the

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "base/Text.h"
-#include "config/CommandTree.h"
 #include "config/ParameterList.h"
 #include "generate/DecodeRecords.h"
+#include "state/CommandTree.h"
 
 namespace ktp {
 
@@ -199,7 +199,7 @@ std::vector<std::string> DiffCustomerImages(const CustomerImage& a, const Custom
     if (lines.empty() && a.bytes != b.bytes) {
         for (size_t i = 0; i < kCustomerImageBytes; ++i) {
             if (a.bytes[i] != b.bytes[i]) {
-                lines.push_back(Format("0x%05zX: byte 0x%02X -> 0x%02X", kCustomerFlashStart + i,
+                lines.push_back(Format("0x%05zX: byte 0x%02X -> 0x%02X", kCustomerFlashAddress + i,
                                        a.bytes[i], b.bytes[i]));
                 break;
             }

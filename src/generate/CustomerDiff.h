@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 #include "generate/HexImage.h"
 
 namespace ktp {

@@ -235,7 +235,8 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             record.objects.push_back(StringObject(payload));
             break;
         case 0x41:
-            if (record.length == 3) {
+            // The block is there whenever bytes 2 and 3 announce one, as import takes it.
+            if (record.length == 3 || bytes.size() > kRecordSize) {
                 const size_t size = bytes[2] | size_t{bytes[3]} << 8;
                 DecodedObject header{"Long string header",
                                      {{"Descriptor bytes", std::to_string(size)}}};
@@ -299,8 +300,9 @@ std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image) {
         const auto bytes = std::span<const uint8_t>(image.bytes)
                                .subspan(static_cast<size_t>(a) * kAreaBytes, kAreaBytes);
         area.computedCrc = Crc32(bytes.first(kAreaCrcBytes));
-        area.storedCrc = static_cast<uint32_t>(bytes[988] << 24 | bytes[989] << 16 |
-                                               bytes[990] << 8 | bytes[991]);
+        area.storedCrc =
+            static_cast<uint32_t>(bytes[kAreaCrcOffset] << 24 | bytes[kAreaCrcOffset + 1] << 16 |
+                                  bytes[kAreaCrcOffset + 2] << 8 | bytes[kAreaCrcOffset + 3]);
         size_t at = 0;
         while (at + kRecordSize <= kDataBytes) {
             auto block = bytes.subspan(at, kRecordSize);
@@ -310,11 +312,9 @@ std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image) {
             }
             size_t size = kRecordSize;
             // A long string header brings its descriptor block along.
-            if ((block[1] == 0x41 || block[1] == 0x38 || block[1] == 0x39) && block[0] == 3) {
-                const size_t descriptor = block[2] | size_t{block[3]} << 8;
-                const size_t blockBytes =
-                    (descriptor + kRecordSize - 1) / kRecordSize * kRecordSize;
-                size = std::min(kRecordSize + blockBytes, kDataBytes - at);
+            if (IsLongFormIdentifier(block[1])) {
+                size =
+                    std::min(kRecordSize + BlockRoom(AnnouncedBlockBytes(block)), kDataBytes - at);
             }
             area.records.push_back(
                 DecodeRecord(bytes.subspan(at, size), static_cast<uint16_t>(AreaAddress(a) + at)));

@@ -62,11 +62,7 @@ bool BuildCustomerData(DataList& page) {
         }
     }
 
-    CloseArea(page, state.AreaSelector);
-    for (std::string& line : page.hexLines) {
-        line = ToUpper(line);
-        page.AppendLog(line + "\r\n");
-    }
+    CloseAreaAndLogLines(page);
     return true;
 }
 

@@ -1,24 +1,8 @@
 #include "generate/HexImage.h"
 
-#include <optional>
-
 #include "base/Text.h"
 
 namespace ktp {
-
-namespace {
-
-std::optional<uint8_t> HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<uint8_t>(c - 'a' + 10);
-    return std::nullopt;
-}
-
-}  // namespace
 
 bool CustomerImage::AreaWritten(int area) const {
     const size_t first = static_cast<size_t>(area) * kAreaBytes;
@@ -98,10 +82,10 @@ CustomerImage ReadCustomerHex(std::string_view text) {
                 ++image.dataRecords;
                 for (size_t i = 0; i < count; ++i) {
                     const uint32_t at = upper + address + static_cast<uint32_t>(i);
-                    if (at >= kCustomerFlashStart &&
-                        at < kCustomerFlashStart + kCustomerImageBytes) {
-                        image.bytes[at - kCustomerFlashStart] = data[i];
-                        image.written[at - kCustomerFlashStart] = true;
+                    if (at >= kCustomerFlashAddress &&
+                        at < kCustomerFlashAddress + kCustomerImageBytes) {
+                        image.bytes[at - kCustomerFlashAddress] = data[i];
+                        image.written[at - kCustomerFlashAddress] = true;
                     } else {
                         ++image.bytesOutside;
                     }

@@ -12,8 +12,7 @@
 
 namespace ktp {
 
-inline constexpr uint32_t kCustomerFlashStart = kCustomerFlashBase + kArea0Address;  // 0x1E000
-inline constexpr size_t kCustomerImageBytes = 2 * kAreaBytes;                        // 0x7C0
+inline constexpr size_t kCustomerImageBytes = kBothAreasSize;
 
 struct CustomerImage {
     // Both areas, 0xFF where no record wrote.

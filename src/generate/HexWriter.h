@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "config/DataList.h"
 #include "generate/WordLayouts.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -18,10 +18,6 @@ bool IsTrailerAddress(std::string_view address) {
     return address == "E3C0" || address == "E3D0" || address == "E7A0" || address == "E7B0";
 }
 
-bool IsLongFormIdentifier(uint8_t identifier) {
-    return identifier == 0x38 || identifier == 0x39 || identifier == 0x41;
-}
-
 // The 16 bytes of line k, sixteen 0x00 bytes past the end of the file.
 std::array<uint8_t, 16> RowAt(const std::vector<std::string>& lines, size_t k) {
     if (k >= lines.size())
@@ -136,8 +132,8 @@ bool ReadTextRows(DataList& page, const std::filesystem::path& input) {
             return false;
         }
         if (IsLongFormIdentifier(first[1])) {
-            const size_t d = first[2] + 256u * first[3];
-            const size_t blockBytes = (d + kRecordSize - 1) / kRecordSize * kRecordSize;
+            const size_t d = AnnouncedBlockBytes(first);
+            const size_t blockBytes = BlockRoom(d);
             // The descriptor block must fit LongBuffer; a longer one is refused, not cut.
             if (blockBytes > kLongBufferSize) {
                 page.AppendLog(
@@ -168,11 +164,7 @@ bool ReadTextRows(DataList& page, const std::filesystem::path& input) {
     if (state.Failed)
         return false;
 
-    CloseArea(page, state.AreaSelector);
-    for (std::string& line : page.hexLines) {
-        line = ToUpper(line);
-        page.AppendLog(line + "\r\n");
-    }
+    CloseAreaAndLogLines(page);
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -1,7 +1,7 @@
 #include "project/EntryLine.h"
 
 #include "base/Text.h"
-#include "config/Tables.h"
+#include "state/Tables.h"
 
 namespace ktp {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

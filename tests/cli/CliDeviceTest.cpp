@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"DumpSlave2", "dump-regs 2", 0,
                 "f0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"},
         CliCase{"Version", "ocm-version --port 1", 0, "Port 1, Current OCM version is 123\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CliFixture, DeviceCommandsWithoutADriverSayWhyAndFail) {
     EXPECT_EQ(Run("read-crc"), 1);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/CommandTree.h"
+#include "state/CommandTree.h"
 
 namespace ktp {
 namespace {

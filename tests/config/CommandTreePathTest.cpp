@@ -1,7 +1,7 @@
 // Tree paths: how `ktpcli set` and the tests name a tree item.
 #include <gtest/gtest.h>
 
-#include "config/CommandTree.h"
+#include "state/CommandTree.h"
 
 namespace ktp {
 namespace {

@@ -123,8 +123,8 @@ TEST(ProductType, ChoicesAddReplaceOrRefuseTheVdoItem) {
         EXPECT_EQ(f.log.Take(), c.log) << c.name;
         EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), c.children) << c.name;
         const int header = f.page.tree.Data(f.Item(kHeader));
-        EXPECT_EQ(f.page.values.Get(header, kUfpRow + 2), c.ufp) << c.name;
-        EXPECT_EQ(f.page.values.Get(header, kDfpRow + 2), c.dfp) << c.name;
+        EXPECT_EQ(f.page.values.RowValue(header, kUfpRow), c.ufp) << c.name;
+        EXPECT_EQ(f.page.values.RowValue(header, kDfpRow), c.dfp) << c.name;
         EXPECT_EQ(f.page.edit.open, OpenEditor::kNone) << c.name;
     }
 }
@@ -179,7 +179,7 @@ TEST(ProductType, CableUfpChoicesBelowThreeBecomeThePassiveCable) {
               (std::array<std::string, 6>{"Passive Cable", "B", "5", "1", "0", "0"}));
     EXPECT_EQ(f.page.values.Get(passive, 2), "1");  // block (0x0B, 5)
     const int cable = f.page.tree.Data(f.Item(header));
-    EXPECT_EQ(f.page.values.Get(cable, kUfpRow + 2), "3");
+    EXPECT_EQ(f.page.values.RowValue(cable, kUfpRow), "3");
 
     // Stored 3 already: choice 0 becomes 3 and changes nothing, but the row says so.
     f.Select(header);
@@ -199,7 +199,7 @@ TEST(ProductType, AVdoBlockMissingFromTheCatalogueGivesAnItemWithoutValues) {
     EditorPage f;
     const char* header = "KTP6190/Cable Identity/Cable Header";
     f.Select(header);
-    f.page.values.Set(f.page.currentCommand, kUfpRow + 2, "0");  // no cable: DFP side is free
+    f.page.values.SetRowValue(f.page.currentCommand, kUfpRow, "0");  // no cable: DFP side is free
     EXPECT_EQ(Choose(f, header, kDfpRow, 4), OptionOutcome::kStored);
     const int amc = f.page.tree.Data(f.Item("KTP6190/Cable Identity/AMC VDO"));
     EXPECT_EQ(f.page.commands.Get(amc).identifier(), "B");

@@ -280,7 +280,7 @@ TEST(KeyFilter, BillboardTextLocksAtItsLengthUntilTheBoxCloses) {
 TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
     EditorPage f;
     f.Select("KTP6190/Limits");
-    f.page.values.Set(f.page.currentCommand, kSpeed + 2, "2");
+    f.page.values.SetRowValue(f.page.currentCommand, kSpeed, "2");
     f.Select("KTP6190/Vendor String");
     f.Select("KTP6190/Limits");
     EXPECT_EQ(f.Shown(kSpeed), "Turbo");

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "used.\r\n" +
                     kFound,
                 0, 0, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
     const std::vector<std::string_view> standard = {

@@ -124,7 +124,7 @@ const SequenceCase kSequenceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Primitives, FlashSequences, ::testing::ValuesIn(kSequenceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DeviceRig, BankMarkerZeroWritesOnlyTheErasedBlockAndOneAddsTheMarkerByte) {
     Attach();

@@ -36,12 +36,12 @@ TEST_P(PageReadFaults, DeliverNoDataAndSaySo) {
     Attach();
     std::vector<uint8_t> before(32, 0x11);
     chip->SetFlash(before, 0x1E000);
-    std::array<uint8_t, 32> page{};
-    ASSERT_TRUE(eeprom.ReadFlashPage(0, 1, 0x1E000, page));  // the read buffer holds 0x11s
+    std::array<uint8_t, 32> buffer{};
+    ASSERT_TRUE(eeprom.ReadFlashPage(0, 1, 0x1E000, buffer));  // the read buffer holds 0x11s
     GetParam().arm(*recorder);
-    page.fill(0xA5);
-    EXPECT_FALSE(eeprom.ReadFlashPage(0, 1, 0x1E020, page));
-    EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xA5; }));
+    buffer.fill(0xA5);
+    EXPECT_FALSE(eeprom.ReadFlashPage(0, 1, 0x1E020, buffer));
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xA5; }));
 }
 
 const ReadFault kReadFaults[] = {
@@ -57,7 +57,7 @@ const ReadFault kReadFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, PageReadFaults, ::testing::ValuesIn(kReadFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // An erased page that cannot be read back is not taken as verified by its 0xFF preset.
 TEST_F(DeviceRig, UnreadableErasedPageFailsTheRun) {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Links, FaultPatterns,
                          ::testing::Values(FaultCase{"Typical", SimulatorOptions{}, 0.004},
                                            FaultCase{"Slow", SlowTiming(), 0.004},
                                            FaultCase{"Flaky", SimulatorOptions{}, 0.03}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Sleeps that two threads may take at once.
 class SharedFakeClock : public Clock {

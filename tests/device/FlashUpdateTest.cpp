@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "1,3,4,6,8,9,11,12,14,16,17,19,20,22,24,25,27,29,30,32,33,35,37,38,40,41,43,"
                      "45,46,48,50,51,53,54,56,58,59,61,62,64,66,67,69,70,72,74,75,77,79,80,82,83,"
                      "85,87,88,90,91,93,95,96,98"}),
-    [](const auto& info) { return std::to_string(info.param.size) + "Bytes"; });
+    [](const auto& testCase) { return std::to_string(testCase.param.size) + "Bytes"; });
 
 struct StuckCell : DeviceRig {
     StuckCell() : DeviceRig(SimulatorOptions{.stuckAddress = 0x1E021, .stuckBits = 0x01}) {}

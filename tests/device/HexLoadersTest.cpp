@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Truncated", HexFileText(PatternBytes(992, 1), 0xE000).substr(0, 1000),
                     kAbnormal},
         RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n", kAbnormal}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
     const auto areas = Sealed(1984, 6);

@@ -2,6 +2,7 @@
 // the inspect report reads HEX files robustly, including damaged ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -64,8 +65,9 @@ TEST_P(LayoutRoundTrip, DecodeGivesTheEncodedValuesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, LayoutRoundTrip, ::testing::ValuesIn(AllLayouts()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) + std::to_string(info.index);
+                         [](const auto& testCase) {
+                             return ktp::test::CaseName(testCase.param.layout->name) +
+                                    std::to_string(testCase.index);
                          });
 
 TEST(Encoders, PdoWordsAndTheirPhysicalValues) {
@@ -322,7 +324,8 @@ TEST_F(RecordRoundTrip, ReportOfASmallProject) {
         "    String descriptor\n"
         "      bLength = 8\n"
         "      Text = \"AB\"\n" +
-            Format("  CRC32 computed 0x%1$08X, stored 0x%1$08X: match\n",
+            Format("  CRC32 computed 0x%08X, stored 0x%08X: match\n",
+                   ReadHex(page.hexLines[5].substr(33, 8)),
                    ReadHex(page.hexLines[5].substr(33, 8))) +
             "Customer area 1 at 0x1E3E0 (HEX address 0xE3E0): no data\n");
 }
@@ -368,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 3: unknown record type 0x06, ignored\n"
                    "Line 4: address record without two data bytes\n"},
         DamageCase{"no end record", kGood, "No end-of-file record\n"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
     // A record whose checksum is wrong, an unknown identifier, and no CRC32 row.
@@ -390,6 +393,30 @@ TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find(Format("stored 0xFFFFFFFF: MISMATCH\n")), std::string::npos);
+}
+
+// Import takes the block that 0x38, 0x39 and 0x41 announce whatever the length byte says;
+// inspect splits the area the same way, so the record after the block stays a record.
+TEST_F(RecordRoundTrip, InspectTakesTheBlocksThatImportTakes) {
+    for (const std::string identifier : {"38", "39", "41", "37"}) {
+        for (const std::string length : {"03", "05"}) {
+            const auto in = dir / "long.txt";
+            WriteFile(in, length + " " + identifier + " 20 00 00 00\n\n05 07 01\n\n" +
+                              "09 40 08 03 41 00 42 00 00 00 29\n\n");
+            ASSERT_TRUE(ReadTextImport(page, in)) << identifier << Log();
+            Log();
+            const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));
+            std::vector<int> identifiers;
+            for (const DecodedRecord& record : areas[0].records)
+                identifiers.push_back(record.identifier);
+            const int announced = static_cast<int>(ReadHex(identifier));
+            const std::vector<int> expected = identifier == "37"
+                                                  ? std::vector<int>{announced, 0x07, 0x40}
+                                                  : std::vector<int>{announced, 0x40};
+            EXPECT_EQ(identifiers, expected) << identifier << " length " << length;
+            EXPECT_EQ(areas[0].records[0].raw.size(), identifier == "37" ? 32u : 64u);
+        }
+    }
 }
 
 TEST_F(RecordRoundTrip, SrecordReadsTheGeneratedFile) {
@@ -463,12 +490,38 @@ TEST_F(RecordRoundTrip, MutatedFilesAreReadSafely) {
         return input;
     };
     const auto in = dir / "mutated.txt";
+    int soundFiles = 0;
+    int imports = 0;
     for (int i = 0; i < 400; ++i) {
         bool sound = false;
-        InspectReport(ReadCustomerHex(mutate(hex)), &sound);
+        // The first file is the unmutated one, so the check below runs at least once.
+        const CustomerImage image = ReadCustomerHex(i == 0 ? hex : mutate(hex));
+        InspectReport(image, &sound);
+        if (sound) {
+            // What inspect calls sound decodes to records that are the file's own bytes.
+            ++soundFiles;
+            for (const DecodedArea& area : DecodeCustomerImage(image)) {
+                for (const DecodedRecord& record : area.records) {
+                    const size_t at = static_cast<size_t>(area.area) * kAreaBytes +
+                                      (record.hexAddress - AreaAddress(area.area));
+                    ASSERT_LE(at + record.raw.size(), image.bytes.size());
+                    EXPECT_TRUE(std::equal(record.raw.begin(), record.raw.end(),
+                                           image.bytes.begin() + static_cast<ptrdiff_t>(at)))
+                        << "mutation " << i << " record at 0x" << std::hex << record.hexAddress;
+                }
+            }
+        }
         WriteFile(in, mutate(text));
-        ReadTextImport(page, in);
+        if (ReadTextImport(page, in)) {
+            // An import that succeeds gives a HEX file without a line problem.
+            ++imports;
+            EXPECT_TRUE(ReadCustomerHex(HexFileText(page.hexLines)).problems.empty())
+                << "mutation " << i;
+        }
     }
+    // Some imports of mutated text succeed, so their check runs too.
+    EXPECT_GT(soundFiles, 0);
+    EXPECT_GT(imports, 0);
     Log();
 }
 

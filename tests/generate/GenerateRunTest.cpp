@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                        r.push_back(0xFF);
                        return r;
                    }()}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST_F(GenerateRun, ZeroSettingWordWritesNoRecord) {
     Add("0x08", "1", 0, std::vector<std::string>(16, "0"));
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Bytes (0xFD): byte count 4294967296 is above 25, the record does not "
                   "fit!\r\n"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST_F(GenerateRun, LargestRecordsStillFit) {
     AddGroup("0x00", "1", 7, kPdo5V3A);  // seven words

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"61 records: the rest is still read",
                     Lines(122, "0x05 0x07 0x00 0x00 0x00 0x00 0xF4") + "0x01\n",
                     "050700000000F4\r\nCustomer size is not enough!\r\n01\r\n"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST_F(TextExchange, MissingFileAndCancelledDialog) {
     Add("0x40", "0", 0, {"AB"});

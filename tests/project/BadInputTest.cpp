@@ -46,7 +46,21 @@ TEST_F(BadInputTest, BinaryAndTruncatedFilesNeverReachOutsideTheTables) {
         OpenProject(fixture.page, fixture.dir / "p.xml");
         for (ItemId item : fixture.page.tree.AllItems())
             SelectItem(fixture.page, item);
-        SaveProject(fixture.page, kSaveFile, fixture.dir / "out.xml");
+        // The tree stays within the tables: at most 255 items, each naming a record inside
+        // the command table, and no more records counted than the table holds.
+        EXPECT_LE(fixture.page.tree.Count(), kTableRows);
+        EXPECT_LE(fixture.page.commandCounter, kTableRows);
+        for (ItemId item : fixture.page.tree.AllItems())
+            EXPECT_TRUE(CommandTable::InRange(fixture.page.tree.Data(item)));
+        if (!SaveProject(fixture.page, kSaveFile, fixture.dir / "out.xml"))
+            continue;
+        // What was saved reopens to the same file, byte for byte.
+        test::PageFixture reopened;
+        reopened.WriteList("default6190.lst", input);
+        OpenProject(reopened.page, fixture.dir / "out.xml");
+        ASSERT_TRUE(SaveProject(reopened.page, kSaveFile, reopened.dir / "again.xml"));
+        EXPECT_EQ(test::ReadFile(reopened.dir / "again.xml"),
+                  test::ReadFile(fixture.dir / "out.xml"));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/Log.h"
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 namespace ktp::test {
 
@@ -49,5 +49,23 @@ struct PageFixture {
 // captured standard output (and standard error, when asked).
 int RunCli(const std::filesystem::path& workDir, const std::string& args, std::string* out,
            std::string* err = nullptr);
+
+// A parameterised case's name for GoogleTest, made from what the case checks: its words
+// joined, letters and digits only, each word capitalised ("0xFD with m = 26": "0xFDWithM26").
+inline std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (char c : what) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) {
+            wordStart = true;
+            continue;
+        }
+        name.push_back(wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        wordStart = false;
+    }
+    return name;
+}
 
 }  // namespace ktp::test

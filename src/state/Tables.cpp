@@ -1,4 +1,4 @@
-#include "config/Tables.h"
+#include "state/Tables.h"
 
 #include "base/Text.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "config/CommandTree.h"
-#include "config/EditContext.h"
-#include "config/Tables.h"
-#include "device/DeviceState.h"
-#include "generate/GenerateState.h"
+#include "state/CommandTree.h"
+#include "state/DeviceState.h"
+#include "state/EditContext.h"
+#include "state/GenerateState.h"
+#include "state/Tables.h"
 
 namespace ktp {
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ktp {
@@ -32,7 +33,18 @@ class SlotRows {
     std::array<std::vector<std::string>, kTableRows> rows_;
 };
 
-using ValueTable = SlotRows;
+// The value rows, one per command record: slot 1 holds the number of parameter rows, and the
+// value of parameter row r is stored in slot r + 2.
+class ValueTable : public SlotRows {
+  public:
+    static constexpr int kCountSlot = 1;
+    static constexpr int SlotOfRow(int row) { return row + 2; }
+    const std::string& RowValue(int record, int row) const { return Get(record, SlotOfRow(row)); }
+    void SetRowValue(int record, int row, std::string text) {
+        Set(record, SlotOfRow(row), std::move(text));
+    }
+};
+
 using RowTable = SlotRows;
 
 // One command record: name, identifier, sub-index, level, button mask, sub-item seed.

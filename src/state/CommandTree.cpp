@@ -1,8 +1,8 @@
-#include "config/CommandTree.h"
+#include "state/CommandTree.h"
 
 #include <algorithm>
 
-#include "config/Tables.h"
+#include "state/Tables.h"
 
 namespace ktp {
 

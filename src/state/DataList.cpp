@@ -1,4 +1,4 @@
-#include "config/DataList.h"
+#include "state/DataList.h"
 
 #include "base/TextFile.h"
 

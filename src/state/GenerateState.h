@@ -34,6 +34,13 @@ struct GenerateState {
         LongBuffer.fill(0xFF);
         AreaBuffer.fill(0xFF);
     }
+
+    // A cleared page starts the next run at the first row of Area 0.
+    void RewindAreas() {
+        AreaSelector = 0;
+        AddressOffset = 0;
+        RowsUsed = 0;
+    }
 };
 
 }  // namespace ktp

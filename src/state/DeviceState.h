@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "state/FlashMap.h"
+
 namespace ktp {
 
-inline constexpr uint32_t kFlashImageSize = 0xE000;
+inline constexpr uint32_t kFlashImageSize = kFirmwareImageSize;
 inline constexpr uint32_t kNotFound = 0xC0000008u;
-inline constexpr uint32_t kCustomerFlashAddress = 0x1E000;
 
 // The four parts of a Windows I/O control code as Device.ini gives them.
 struct ControlCodeParts {
