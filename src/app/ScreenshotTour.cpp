@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -15,11 +16,14 @@
 
 #include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
+#include "app/LogoDlg.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ProjectDlg.h"
+#include "base/TextFile.h"
 #include "config/ParameterList.h"
 #include "project/ProjectDialog.h"
+#include "update/AutoUpdate.h"
 
 namespace ktp::app {
 
@@ -34,6 +38,24 @@ void Shoot(const QString& folder, const QString& name) {
 
 void Later(int ms, std::function<void()> step) {
     QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+// The Auto Update dialog over an answer of the updater written to a scratch folder, so that the
+// demo folder is left as it was; Yes is never pressed.
+QDialog* ShowAutoUpdate(MainWindow& window) {
+    static QTemporaryDir scratch;
+    static StringLog log;
+    static SystemClock clock;
+    static SpawnLauncher launcher;
+    static AutoUpdate logic(log, scratch.path().toStdString(), clock, launcher);
+    WriteTextFile(std::filesystem::path(scratch.path().toStdString()) / "Final.lst",
+                  "Update Folder: Caravel\n[Update_File_Start]\n1KTPTool.exe,0.89\n"
+                  "2default5281.lst,12\n3default6190.lst,9\n[Update_File_End]\n");
+    logic.Initialise({"default5281.lst", "default6190.lst"});
+    auto* dialog = new LogoDlg(logic, &window);
+    dialog->move(460, 250);
+    dialog->show();
+    return dialog;
 }
 
 ItemId FindByText(const CommandTree& tree, const std::string& text) {
@@ -100,10 +122,15 @@ void StartScreenshotTour(MainWindow& window, const QString& folder) {
                 Later(400, [&, dialog, folder] {
                     Shoot(folder, QStringLiteral("project-dialog.png"));
                     dialog->close();
-                    window.View().Tabs().Bar()->setCurrentIndex(0);
-                    Later(400, [folder] {
-                        Shoot(folder, QStringLiteral("start-page.png"));
-                        QApplication::exit(0);
+                    QDialog* update = ShowAutoUpdate(window);
+                    Later(300, [&, update, folder] {
+                        Shoot(folder, QStringLiteral("auto-update.png"));
+                        update->close();
+                        window.View().Tabs().Bar()->setCurrentIndex(0);
+                        Later(400, [folder] {
+                            Shoot(folder, QStringLiteral("start-page.png"));
+                            QApplication::exit(0);
+                        });
                     });
                 });
             });
