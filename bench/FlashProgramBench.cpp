@@ -1,4 +1,5 @@
-// Programming time on the chip simulator over a modelled link. Every request costs a fixed
+// Programming time on the chip simulator over a modelled link, with the flash's typical and
+// its maximum (slow) datasheet times. Every request costs a fixed
 // time plus a time per register byte carried; sleeps of the engine add their time; the
 // simulator's busy times run on the same virtual clock. Reported beside each run: requests per
 // page, the virtual total, and the physical bound of the link (the image crossing it once to
@@ -81,7 +82,7 @@ class NullLog : public LogSink {
     void Append(std::string_view) override {}
 };
 
-void ProgramImage(benchmark::State& state, LinkModel link, uint32_t size) {
+void ProgramImage(benchmark::State& state, LinkModel link, SimulatorOptions timing, uint32_t size) {
     std::vector<uint8_t> image(kFlashImageSize, 0xFF);
     for (uint32_t i = 0; i < size; ++i)
         image[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -96,7 +97,7 @@ void ProgramImage(benchmark::State& state, LinkModel link, uint32_t size) {
     for (auto _ : state) {
         VirtualClock clock;
         auto chip = std::make_shared<ChipSimulator>(
-            [&clock] { return static_cast<uint64_t>(clock.nowUs); });
+            [&clock] { return static_cast<uint64_t>(clock.nowUs); }, timing);
         DeviceSession session(clock, [&clock] { return static_cast<uint64_t>(clock.nowUs); });
         session.channel.WriteCode = kBackendWriteCode;
         session.channel.ReadCode = kBackendReadCode;
@@ -121,31 +122,34 @@ void ProgramImage(benchmark::State& state, LinkModel link, uint32_t size) {
     state.counters["sleep_ms"] = static_cast<double>(sleptMs);
     state.counters["bound_ms"] = boundMs;
     state.counters["x_bound"] = virtualMs / boundMs;
+    state.counters["ignored"] = static_cast<double>(counters.ignoredCommands);
 }
 
-void Firmware(benchmark::State& state, LinkModel link) {
-    ProgramImage(state, link, 0xE000);
+// The datasheet's typical times and its maxima.
+const SimulatorOptions kTypical{};
+const SimulatorOptions kSlow = SlowTiming();
+
+void Firmware(benchmark::State& state, LinkModel link, SimulatorOptions timing) {
+    ProgramImage(state, link, timing, 0xE000);
 }
-void Customer(benchmark::State& state, LinkModel link) {
-    ProgramImage(state, link, 1984);
+void Customer(benchmark::State& state, LinkModel link, SimulatorOptions timing) {
+    ProgramImage(state, link, timing, 1984);
 }
 
-BENCHMARK_CAPTURE(Firmware, usb_1ms, kUsb)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(Firmware, i2c_400k, kI2c)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(Customer, usb_1ms, kUsb)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(Customer, i2c_400k, kI2c)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+#define KTP_FLASH_BENCH(kind, name, link, timing, iterations) \
+    BENCHMARK_CAPTURE(kind, name, link, timing)               \
+        ->UseManualTime()                                     \
+        ->Unit(benchmark::kMillisecond)                       \
+        ->Iterations(iterations)
+
+KTP_FLASH_BENCH(Firmware, usb_1ms_typical, kUsb, kTypical, 2);
+KTP_FLASH_BENCH(Firmware, usb_1ms_slow, kUsb, kSlow, 2);
+KTP_FLASH_BENCH(Firmware, i2c_400k_typical, kI2c, kTypical, 2);
+KTP_FLASH_BENCH(Firmware, i2c_400k_slow, kI2c, kSlow, 2);
+KTP_FLASH_BENCH(Customer, usb_1ms_typical, kUsb, kTypical, 5);
+KTP_FLASH_BENCH(Customer, usb_1ms_slow, kUsb, kSlow, 5);
+KTP_FLASH_BENCH(Customer, i2c_400k_typical, kI2c, kTypical, 5);
+KTP_FLASH_BENCH(Customer, i2c_400k_slow, kI2c, kSlow, 5);
 
 }  // namespace
 

@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::fuzz::WriteInput("Device.ini", data, size);
     ktp::StringLog log;
-    ktp::DataList page(log, ktp::fuzz::WorkDir());
+    ktp::DeviceState device;
     ktp::FakeClock clock;
     ktp::DeviceSession session(clock, [] { return uint64_t{0}; });
-    ktp::LoadDeviceConfig(page, session);
-    ktp::CloseDeviceConfig(page, session);
+    ktp::LoadDeviceConfig(log, ktp::fuzz::WorkDir(), device, session);
+    ktp::CloseDeviceConfig(device, session);
     return 0;
 }

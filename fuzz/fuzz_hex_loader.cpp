@@ -7,9 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = ktp::fuzz::WriteInput("image.hex", data, size);
     ktp::StringLog log;
-    ktp::DataList page(log, ktp::fuzz::WorkDir());
+    ktp::DeviceState device;
     ktp::FakeClock clock;
     ktp::DeviceSession session(clock, [] { return uint64_t{0}; });
-    ktp::LoadHexFile(page, session, input);
+    ktp::LoadHexFile(log, ktp::fuzz::WorkDir(), device, session, input);
     return 0;
 }

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev libcli11-dev qt6-base-dev libx11-dev fonts-dejavu-core xvfb xauth
-          srecord clang-format)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libx11-dev
+          fonts-dejavu-core xvfb xauth srecord clang-format)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -124,11 +124,11 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     connect(clear_, &QPushButton::clicked, this, [this] { page_->log.Clear(); });
 
     ShowCoreState();
-    LoadDeviceConfig(*page_, *device_);
+    LoadDeviceConfig(page_->log, page_->workDir, page_->device, *device_);
 }
 
 ConfigurationPage::~ConfigurationPage() {
-    CloseDeviceConfig(*page_, *device_);
+    CloseDeviceConfig(page_->device, *device_);
     // The view and the model read the editor state, which goes before the page's children.
     delete tree_;
     delete model_;

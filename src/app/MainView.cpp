@@ -156,7 +156,7 @@ void MainView::ImportText() {
 
 void MainView::FwProgramming() {
     // The programming dialog comes with the device work; until then only the refusal shows.
-    FwProgrammingAvailable(configuration_->Page());
+    FwProgrammingAvailable(configuration_->Page().log, configuration_->Page().device);
 }
 
 }  // namespace ktp::app

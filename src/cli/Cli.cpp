@@ -30,6 +30,8 @@ constexpr CommandEntry kCommands[] = {
     {"import-text", "Turn customer data rows in text back into an Intel HEX file",
      DefineImportText},
     {"inspect", "Decode every customer record of a HEX file", DefineInspect},
+    {"diff", "Show what differs between two projects, customer HEX files or text exports",
+     DefineDiff},
     {"program", "Program the chip's flash through the driver that Device.ini names", DefineProgram},
     {"ocm-version", "Start the OCM up and read its firmware version", DefineOcmVersion},
     {"read-crc", "Read the CRC32 of the chip's two customer areas", DefineReadCrc},

@@ -8,10 +8,7 @@
 #include "cli/Commands.h"
 #include "config/DataList.h"
 #include "device/DeviceConfig.h"
-#include "device/FlashUpdate.h"
-#include "device/HexLoaders.h"
 #include "device/ProgrammingDialog.h"
-#include "device/ServiceOperations.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
 
@@ -22,12 +19,16 @@ namespace {
 // The page, the process's device session and the opened driver, as the programming dialog
 // finds them.
 struct DeviceRun {
-    explicit DeviceRun(Context& context) : page(context.log, context.workDir), session(clock) {}
-    ~DeviceRun() { CloseDeviceConfig(page, session); }
+    explicit DeviceRun(Context& context)
+        : page(context.log, context.workDir),
+          session(clock),
+          dialog(page.log, page.workDir, page.device, page.hexLines, session) {}
+    ~DeviceRun() { CloseDeviceConfig(page.device, session); }
 
     DataList page;
     SystemClock clock;
     DeviceSession session;
+    ProgrammingDialog dialog;
 };
 
 // The request port that --port names.
@@ -37,7 +38,7 @@ uint32_t PortNumber(const std::string& port) {
 
 // Loads Device.ini and opens the driver; false (after the message) when there is none.
 bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port) {
-    LoadDeviceConfig(run.page, run.session);
+    LoadDeviceConfig(run.page.log, run.page.workDir, run.page.device, run.session);
     if (!run.page.device.DriverPresent) {
         context.Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
         return false;
@@ -67,21 +68,21 @@ int RunProgram(Context& context, const ProgramOptions& options) {
     }
     if (!OpenDriver(context, run, options.port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    if (!options.project && !LoadHexFile(run.page, run.session, options.file)) {
+    run.dialog.Open();
+    if (!options.project && !run.dialog.ChooseFile(context.File(options.file))) {
         return context.Fail(kFailed, "the hex file was refused");
     }
-    if (!PressStart(run.page, run.session))
+    if (!run.dialog.PressStart())
         return kFailed;
-    return WaitFlashUpdate(run.session, context.log) ? kOk : kFailed;
+    return run.dialog.WaitForRun() ? kOk : kFailed;
 }
 
 int RunOcmVersion(Context& context, const std::string& port) {
     DeviceRun run(context);
     if (!OpenDriver(context, run, port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    return PressOcmVersion(run.page, run.session) ? kOk : kFailed;
+    run.dialog.Open();
+    return run.dialog.PressOcmVersion() ? kOk : kFailed;
 }
 
 struct ReadCrcOptions {
@@ -93,12 +94,10 @@ int RunReadCrc(Context& context, const ReadCrcOptions& options) {
     DeviceRun run(context);
     if (!OpenDriver(context, run, options.port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
+    run.dialog.Open();
+    run.dialog.SetFileText("customer");
     const bool done =
-        options.dump
-            ? PressDumpRegisters(run.page, run.session, "customer")
-            : ReadCustomerCrc(run.page, run.session, static_cast<uint8_t>(PortNumber(options.port)),
-                              static_cast<uint8_t>(run.page.device.Slave_ID1()), false);
+        options.dump ? run.dialog.PressDumpRegisters() : run.dialog.PressReadCustomerCrc();
     return done ? kOk : kFailed;
 }
 
@@ -111,8 +110,9 @@ int RunDumpRegs(Context& context, const DumpRegsOptions& options) {
     DeviceRun run(context);
     if (!OpenDriver(context, run, options.port))
         return kFailed;
-    OpenProgrammingDialog(run.page, run.session);
-    return PressDumpRegisters(run.page, run.session, options.slave) ? kOk : kFailed;
+    run.dialog.Open();
+    run.dialog.SetFileText(options.slave);
+    return run.dialog.PressDumpRegisters() ? kOk : kFailed;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/TextFile.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "config/DataList.h"
 #include "generate/DecodeRecords.h"
 #include "generate/GenerateRun.h"
@@ -48,15 +49,24 @@ int RunImportText(Context& context, const InOut& paths) {
 // A full firmware HEX file of 128 KB is under 400 KB; this leaves plenty of room.
 constexpr size_t kMaxInspectBytes = 16u << 20;
 
-int RunInspect(Context& context, const std::string& file) {
-    const auto path = context.File(file);
+struct InspectOptions {
+    std::string file;
+    bool json = false;
+};
+
+int RunInspect(Context& context, const InspectOptions& options) {
+    const auto path = context.File(options.file);
     const auto text = ReadFileBytes(path, kMaxInspectBytes);
     if (!text)
         return context.Fail(
             kFailed, "cannot read '" + FullPath(path) + "' (missing, unreadable or above 16 MB)");
     bool sound = false;
-    context.out << "File: " << FullPath(path) << "\n"
-                << InspectReport(ReadCustomerHex(*text), &sound);
+    const CustomerImage image = ReadCustomerHex(*text);
+    const std::string report = InspectReport(image, &sound);
+    if (options.json)
+        context.out << DumpJson(InspectJson(image, FullPath(path), sound));
+    else
+        context.out << "File: " << FullPath(path) << "\n" << report;
     return sound ? kOk : kFailed;
 }
 
@@ -87,15 +97,21 @@ Runner DefineImportText(CLI::App& command) {
 }
 
 Runner DefineInspect(CLI::App& command) {
-    auto file = std::make_shared<std::string>();
-    command.add_option("FILE.hex", *file, "the customer HEX file")->required()->check(FileName());
+    auto options = std::make_shared<InspectOptions>();
+    command.add_option("FILE.hex", options->file, "the customer HEX file")
+        ->required()
+        ->check(FileName());
+    command.add_flag("--json", options->json, "print the records and fields as JSON");
     command.footer(
         "Reads a customer HEX file (generated, or read back from a chip) and prints every\n"
         "customer record decoded: address, identifier, length and checksum; PDOs in volts,\n"
         "amperes and watts with their flags; VDOs, SVIDs, Billboard strings and setting words\n"
         "field by field; each area's CRC32 computed and stored. Exit status 1 when the file is\n"
-        "malformed, holds no customer data or a checksum or CRC32 does not match.");
-    return [file](Context& context) { return RunInspect(context, *file); };
+        "malformed, holds no customer data or a checksum or CRC32 does not match. With --json:\n"
+        "an object with \"file\", \"sound\", \"problems\" and \"areas\", each area with its\n"
+        "\"records\" (address, identifier, length, checksum, kind, objects with their fields)\n"
+        "and \"crc32\".");
+    return [options](Context& context) { return RunInspect(context, *options); };
 }
 
 }  // namespace ktp::cli

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "config/DataList.h"
 #include "config/ParameterList.h"
 #include "project/ChipModels.h"
@@ -92,14 +93,23 @@ void PrintProject(DataList& page, std::ostream& out) {
     }
 }
 
-int RunShow(Context& context, const std::string& project) {
+struct ShowOptions {
+    std::string project;
+    bool json = false;
+};
+
+int RunShow(Context& context, const ShowOptions& options) {
+    const std::string& project = options.project;
     DataList page(context.log, context.workDir);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(context.File(project), ec) ||
         !OpenProject(page, context.File(project))) {
         return context.Fail(kFailed, "cannot read project file '" + project + "'");
     }
-    PrintProject(page, context.out);
+    if (options.json)
+        context.out << DumpJson(ProjectJson(page));
+    else
+        PrintProject(page, context.out);
     return kOk;
 }
 
@@ -122,13 +132,17 @@ Runner DefineNew(CLI::App& command) {
 }
 
 Runner DefineShow(CLI::App& command) {
-    auto project = std::make_shared<std::string>();
-    command.add_option("PROJECT.xml", *project, "the project file")->required()->check(FileName());
+    auto options = std::make_shared<ShowOptions>();
+    command.add_option("PROJECT.xml", options->project, "the project file")
+        ->required()
+        ->check(FileName());
+    command.add_flag("--json", options->json, "print the tree as JSON, for scripts");
     command.footer(
         "Opens the project and prints its command tree (indented by depth, each item with its\n"
         "record index) and every command's parameters with their values as the parameter list\n"
-        "shows them.");
-    return [project](Context& context) { return RunShow(context, *project); };
+        "shows them. With --json: an object with \"chip\", \"modelNumber\" and \"items\", each\n"
+        "item with \"path\", \"text\", \"index\", \"depth\" and \"parameters\" (name, value).");
+    return [options](Context& context) { return RunShow(context, *options); };
 }
 
 }  // namespace ktp::cli

@@ -37,6 +37,7 @@ Runner DefineGenerate(CLI::App& command);
 Runner DefineExportText(CLI::App& command);
 Runner DefineImportText(CLI::App& command);
 Runner DefineInspect(CLI::App& command);
+Runner DefineDiff(CLI::App& command);
 Runner DefineProgram(CLI::App& command);
 Runner DefineOcmVersion(CLI::App& command);
 Runner DefineReadCrc(CLI::App& command);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Text.h"
 #include "base/TextFile.h"
+#include "device/FaultInjector.h"
 
 namespace ktp {
 
@@ -15,6 +17,8 @@ constexpr uint8_t kCmdRead = 0x02;
 constexpr uint8_t kCmdWriteStatus = 0x04;
 constexpr uint8_t kCmdErase = 0x20;
 constexpr uint8_t kCmdInstruction = 0x40;
+constexpr uint8_t kCommandBits =
+    kCmdProgram | kCmdRead | kCmdWriteStatus | kCmdErase | kCmdInstruction;
 
 // Serial-flash instructions the controller passes on.
 constexpr uint8_t kInstrWriteEnable = 0x06;
@@ -33,15 +37,27 @@ ChipSimulator::ChipSimulator(std::function<uint64_t()> nowUs, SimulatorOptions o
     : nowUs_(std::move(nowUs)), options_(options) {
     flash_.fill(0xFF);
     Slave& controller = slaves_[kControllerSlave];
-    controller.regs[kRegDone] = 0x80;
     controller.regs[kRegVersionHigh] = static_cast<uint8_t>(options_.ocmVersion >> 8);
     controller.regs[kRegVersionLow] = static_cast<uint8_t>(options_.ocmVersion & 0xFF);
     slaves_[0].regs[0] = 0x52;  // chip identification; anything but 0xFE says the link works
     flashStatus_ = static_cast<uint8_t>(options_.protectBits & 0x3C);
 }
 
+SimulatorOptions SlowTiming() {
+    SimulatorOptions options;
+    options.pageProgramUs = 3000;
+    options.sectorEraseUs = 400000;
+    options.statusWriteUs = 15000;
+    options.controllerBusyUs = 100;
+    return options;
+}
+
 bool ChipSimulator::Busy() const {
     return nowUs_() < busyUntilUs_;
+}
+
+bool ChipSimulator::ControllerBusy() const {
+    return nowUs_() < controllerBusyUntilUs_;
 }
 
 uint32_t ChipSimulator::Address() const {
@@ -129,18 +145,23 @@ void ChipSimulator::RunCommands(uint8_t command) {
 
 void ChipSimulator::AfterWrite(uint8_t reg, uint8_t value) {
     auto& regs = slaves_[kControllerSlave].regs;
-    if (reg == kRegCommand) {
+    const bool command = (reg == kRegCommand && (value & kCommandBits)) ||
+                         (reg == kRegStatusFetch && (value & 0x80));
+    if (command && ControllerBusy()) {
+        ++counters_.ignoredCommands;  // the controller is still carrying out the last one
+    } else if (reg == kRegCommand && command) {
         RunCommands(value);
-        regs[kRegCommand] = 0;  // command bits clear themselves once carried out
-        regs[kRegDone] = 0x80;
-    } else if (reg == kRegStatusFetch && (value & 0x80)) {
+    } else if (reg == kRegStatusFetch && command) {
         regs[kRegFlashStatus] =
             static_cast<uint8_t>(flashStatus_ | (writeEnabled_ ? 0x02 : 0) | (Busy() ? 0x01 : 0));
-        regs[kRegStatusFetch] = static_cast<uint8_t>(value & 0x7F);
-        regs[kRegDone] = 0x80;
-    } else if (reg == kRegDone) {
-        regs[kRegDone] = 0x80;  // read-only: the controller is idle between commands
     }
+    if (command)
+        controllerBusyUntilUs_ =
+            std::max(controllerBusyUntilUs_, nowUs_() + options_.controllerBusyUs);
+    if (reg == kRegCommand)
+        regs[kRegCommand] = 0;  // command bits clear themselves once carried out
+    if (reg == kRegStatusFetch)
+        regs[kRegStatusFetch] = static_cast<uint8_t>(value & 0x7F);
 }
 
 bool ChipSimulator::Handle(uint32_t controlCode, std::span<const uint8_t> input,
@@ -170,6 +191,8 @@ bool ChipSimulator::Handle(uint32_t controlCode, std::span<const uint8_t> input,
     counters_.bytesMoved += request->count;
     if (isRead) {
         ++counters_.readRequests;
+        if (request->slave == kControllerSlave)
+            slave.regs[kRegDone] = ControllerBusy() ? 0x00 : 0x80;
         std::copy_n(slave.regs.begin() + request->reg, request->count,
                     output.begin() + kRequestHeader);
         return true;
@@ -252,20 +275,60 @@ namespace {
 
 class SimulatorDevice : public DriverDevice {
   public:
-    explicit SimulatorDevice(std::shared_ptr<ChipSimulator> chip) : chip_(std::move(chip)) {}
-    ~SimulatorDevice() override { chip_->SaveFlashFile(); }
+    explicit SimulatorDevice(std::array<std::shared_ptr<ChipSimulator>, 2> chips)
+        : chips_(std::move(chips)) {}
+    ~SimulatorDevice() override {
+        for (const auto& chip : chips_)
+            chip->SaveFlashFile();
+    }
     bool Request(uint32_t controlCode, std::span<const uint8_t> input,
                  std::span<uint8_t> output) override {
-        return chip_->Handle(controlCode, input, output);
+        // The test line belongs to the adapter; it is counted at the chip of port 0.
+        const size_t port = controlCode == kTestLineCode || input.empty() ? 0 : input[0];
+        if (port >= chips_.size())
+            return false;
+        return chips_[port]->Handle(controlCode, input, output);
     }
 
   private:
-    std::shared_ptr<ChipSimulator> chip_;
+    std::array<std::shared_ptr<ChipSimulator>, 2> chips_;
 };
 
 constexpr std::string_view kSimulatorPath = "ktp-sim";
 
+std::string Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// Plain decimal digits only, and no more than `limit`.
+std::optional<uint64_t> ReadDecimal(std::string_view text, uint64_t limit) {
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+void Report(LogSink* log, const std::string& text) {
+    if (log)
+        log->Append(text);
+}
+
 }  // namespace
+
+SimulatorBackend::SimulatorBackend(std::shared_ptr<ChipSimulator> chip0,
+                                   std::shared_ptr<ChipSimulator> chip1)
+    : chips_{chip0, chip1 ? chip1 : chip0} {}
 
 std::optional<std::vector<std::string>> SimulatorBackend::ListInterfaces(const Guid&) {
     return std::vector<std::string>{std::string(kSimulatorPath)};
@@ -274,23 +337,66 @@ std::optional<std::vector<std::string>> SimulatorBackend::ListInterfaces(const G
 std::unique_ptr<DriverDevice> SimulatorBackend::Open(const std::string& path) {
     if (broken || path != kSimulatorPath)
         return nullptr;
-    return std::make_unique<SimulatorDevice>(chip_);
+    return std::make_unique<SimulatorDevice>(chips_);
+}
+
+SimulatorSettings ReadSimulatorSettings(const std::vector<std::string>& iniLines, LogSink* log) {
+    SimulatorSettings settings;
+    if (const auto file = IniValue(iniLines, kSimFlashFileKey))
+        settings.flashFile = Trimmed(*file);
+    if (const auto value = IniValue(iniLines, kSimTimingKey)) {
+        const std::string timing = Trimmed(*value);
+        if (timing == "slow") {
+            settings.timing = SlowTiming();
+        } else if (timing != "typical") {
+            Report(log, "Device.ini: SimTiming \"" + timing +
+                            "\" is not typical or slow, typical timing used.\r\n");
+        }
+    }
+    if (const auto value = IniValue(iniLines, kSimFaultRateKey)) {
+        const std::string text = Trimmed(*value);
+        if (const auto rate = ReadDecimal(text, 1000)) {
+            settings.faultRate = static_cast<uint32_t>(*rate);
+        } else {
+            Report(log, "Device.ini: SimFaultRate \"" + text +
+                            "\" is not 0 - 1000 faults per 1000 requests, no faults injected.\r\n");
+        }
+    }
+    if (const auto value = IniValue(iniLines, kSimFaultSeedKey)) {
+        const std::string text = Trimmed(*value);
+        if (const auto seed = ReadDecimal(text, UINT64_MAX)) {
+            settings.faultSeed = *seed;
+        } else {
+            Report(log, "Device.ini: SimFaultSeed \"" + text +
+                            "\" is not a decimal number, seed 1 used.\r\n");
+        }
+    }
+    return settings;
 }
 
 std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& context) {
-    auto chip = std::make_shared<ChipSimulator>(context.nowUs);
-    auto backend = std::make_unique<SimulatorBackend>(chip);
-    if (const auto file = IniValue(context.iniLines, kSimFlashFileKey)) {
-        const size_t first = file->find_first_not_of(" \t");
-        const size_t last = file->find_last_not_of(" \t");
-        const std::string name =
-            first == std::string::npos ? std::string() : file->substr(first, last - first + 1);
-        // A flash file that cannot be used keeps the interface from opening: "No driver found".
-        if (name.empty() || !chip->AttachFlashFile(InWorkDir(context.workDir, name))) {
+    const SimulatorSettings settings = ReadSimulatorSettings(context.iniLines, context.log);
+    auto chip0 = std::make_shared<ChipSimulator>(context.nowUs, settings.timing);
+    auto chip1 = std::make_shared<ChipSimulator>(context.nowUs, settings.timing);
+    auto backend = std::make_unique<SimulatorBackend>(chip0, chip1);
+    if (IniValue(context.iniLines, kSimFlashFileKey)) {
+        // A flash file that cannot be used keeps the interface from opening: "No driver
+        // found". Port 1's chip keeps its flash beside it, in "<file>.port1".
+        const std::string& name = settings.flashFile;
+        if (name.empty() || !chip0->AttachFlashFile(InWorkDir(context.workDir, name)) ||
+            !chip1->AttachFlashFile(InWorkDir(context.workDir, name + ".port1"))) {
             backend->broken = true;
         }
     }
-    return backend;
+    if (settings.faultRate == 0)
+        return backend;
+    Report(context.log,
+           Format("Simulator: %u faults per 1000 requests, seed %llu.\r\n", settings.faultRate,
+                  static_cast<unsigned long long>(settings.faultSeed)));
+    // Half of the rate fails requests, half drops writes or flips a bit of read data.
+    const double half = settings.faultRate / 2000.0;
+    const FaultPlan plan{.failRequest = half, .dropWrite = half, .flipReadBit = half};
+    return std::make_unique<FaultInjectingBackend>(std::move(backend), plan, settings.faultSeed);
 }
 
 }  // namespace ktp

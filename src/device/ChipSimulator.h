@@ -3,7 +3,10 @@
 // four slaves of 256 registers; slave 0x01 carries the flash controller in front of 128 KB of
 // NOR flash and the OCM version registers. The flash behaves as NOR does: programming only
 // clears bits, a 4 KB sector erase sets 0xFF, program, erase and status writes need the write
-// enable latch, and a busy flash ignores every command until its busy time has passed.
+// enable latch, and a busy flash ignores every command until its busy time has passed. The
+// controller itself is busy for a moment after each command: 0x05 reads not done, and a
+// command written meanwhile is ignored. The times are those of a common 1 Mbit SPI NOR flash's
+// datasheet, typical or maximum.
 #pragma once
 
 #include <array>
@@ -22,9 +25,10 @@ namespace ktp {
 inline constexpr uint32_t kChipFlashSize = 0x20000;
 
 struct SimulatorOptions {
-    uint32_t pageProgramUs = 500;
-    uint32_t sectorEraseUs = 30000;
-    uint32_t statusWriteUs = 0;
+    uint32_t pageProgramUs = 700;
+    uint32_t sectorEraseUs = 45000;
+    uint32_t statusWriteUs = 10000;
+    uint32_t controllerBusyUs = 20;
     uint16_t ocmVersion = 0x0123;
     // Block-protect bits of the flash status register at power-on (bits 2..5).
     uint8_t protectBits = 0;
@@ -32,6 +36,9 @@ struct SimulatorOptions {
     uint32_t stuckAddress = 0;
     uint8_t stuckBits = 0;
 };
+
+// The datasheet maxima: programming must still succeed with them.
+SimulatorOptions SlowTiming();
 
 struct SimulatorCounters {
     uint64_t requests = 0;
@@ -41,7 +48,7 @@ struct SimulatorCounters {
     uint64_t pagePrograms = 0;
     uint64_t sectorErases = 0;
     uint64_t statusWrites = 0;
-    uint64_t ignoredCommands = 0;  // flash busy, no write enable, or protected
+    uint64_t ignoredCommands = 0;  // flash or controller busy, no write enable, or protected
     uint64_t testLineRequests = 0;
     uint64_t failedRequests = 0;  // malformed, unknown control code or slave
 };
@@ -74,6 +81,7 @@ class ChipSimulator {
         std::array<uint8_t, 256> regs{};
     };
     bool Busy() const;
+    bool ControllerBusy() const;
     void AfterWrite(uint8_t reg, uint8_t value);
     void RunCommands(uint8_t command);
     uint32_t Address() const;
@@ -87,28 +95,44 @@ class ChipSimulator {
     bool writeEnabled_ = false;
     uint8_t flashStatus_ = 0;
     uint64_t busyUntilUs_ = 0;
+    uint64_t controllerBusyUntilUs_ = 0;
     SimulatorCounters counters_;
     std::optional<std::filesystem::path> flashFile_;
     bool dirty_ = false;
 };
 
-// The simulator as a driver backend: one interface, "ktp-sim", whose requests go to `chip`.
-// The flash file (when attached) is written back when the interface is closed.
+// The simulator as a driver backend: one interface, "ktp-sim"; requests of port 0 and port 1
+// go to two separate chips. The flash files (when attached) are written back when the
+// interface is closed.
 class SimulatorBackend : public DriverBackend {
   public:
-    explicit SimulatorBackend(std::shared_ptr<ChipSimulator> chip) : chip_(std::move(chip)) {}
+    explicit SimulatorBackend(std::shared_ptr<ChipSimulator> chip0,
+                              std::shared_ptr<ChipSimulator> chip1 = nullptr);
     std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override;
     std::unique_ptr<DriverDevice> Open(const std::string& path) override;
-    const std::shared_ptr<ChipSimulator>& chip() const { return chip_; }
+    const std::shared_ptr<ChipSimulator>& chip(size_t port = 0) const { return chips_[port]; }
     bool broken = false;  // the flash file could not be used: nothing opens
 
   private:
-    std::shared_ptr<ChipSimulator> chip_;
+    std::array<std::shared_ptr<ChipSimulator>, 2> chips_;
 };
 
-// Device.ini key naming the simulator's flash file (relative to the working folder).
+// Device.ini keys of the simulator.
 inline constexpr std::string_view kSimFlashFileKey = "SimFlashFile: ";
+inline constexpr std::string_view kSimTimingKey = "SimTiming: ";
+inline constexpr std::string_view kSimFaultSeedKey = "SimFaultSeed: ";
+inline constexpr std::string_view kSimFaultRateKey = "SimFaultRate: ";
 
+// What the simulator keys ask for; a bad value is logged and the default taken.
+struct SimulatorSettings {
+    SimulatorOptions timing;
+    std::string flashFile;   // empty: the flash lives in memory
+    uint32_t faultRate = 0;  // faults per 1000 requests, 0 .. 1000
+    uint64_t faultSeed = 1;
+};
+SimulatorSettings ReadSimulatorSettings(const std::vector<std::string>& iniLines, LogSink* log);
+
+// The simulator, wrapped in the seeded fault injector when SimFaultRate asks for faults.
 std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& context);
 
 }  // namespace ktp

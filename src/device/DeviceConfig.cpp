@@ -39,17 +39,17 @@ void ReadSettings(const std::vector<std::string>& lines, DeviceState& device) {
 
 }  // namespace
 
-void LoadDeviceConfig(DataList& page, DeviceSession& session) {
-    DeviceState& device = page.device;
+void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
+                      DeviceSession& session) {
     device.FindResult = kNotFound;
     device.DriverPresent = false;
-    const auto path = page.Path("Device.ini");
+    const auto path = InWorkDir(workDir, "Device.ini");
     std::error_code ec;
     // A Device.ini that cannot be read (or is far too large to be one) counts as missing.
     const auto lines =
         std::filesystem::exists(path, ec) ? ReadLines(path, kMaxDeviceIniBytes) : std::nullopt;
     if (!lines) {
-        page.AppendLog("No Device.ini file for GUID!\r\n");
+        log.Append("No Device.ini file for GUID!\r\n");
         return;
     }
     device.iniLines.clear();
@@ -61,26 +61,26 @@ void LoadDeviceConfig(DataList& page, DeviceSession& session) {
 
     const auto guid = ParseGuid(device.deviceGuid);
     if (!guid) {
-        page.AppendLog("Pls. set correct GUID!\r\n");
+        log.Append("Pls. set correct GUID!\r\n");
         return;
     }
-    session.backend = session.makeBackend(*guid, {page.workDir, device.iniLines, session.nowUs});
+    session.backend = session.makeBackend(*guid, {workDir, device.iniLines, session.nowUs, &log});
     const std::string unsupported = session.backend ? session.backend->Unsupported() : "";
     if (!unsupported.empty())
-        page.AppendLog(unsupported);
+        log.Append(unsupported);
     device.FindResult =
         session.backend ? session.channel.FindDevice(*session.backend, *guid) : kNotFound;
     if (device.FindResult == kNotFound) {
-        page.AppendLog("No driver found, only for generate hex file ...\r\n");
+        log.Append("No driver found, only for generate hex file ...\r\n");
         device.DriverPresent = false;
     } else {
-        page.AppendLog("Driver found! Work for generate hex file and programming flash ...\r\n");
+        log.Append("Driver found! Work for generate hex file and programming flash ...\r\n");
         device.DriverPresent = true;
     }
 }
 
-void CloseDeviceConfig(DataList& page, DeviceSession& session) {
-    if (page.device.FindResult != kNotFound)
+void CloseDeviceConfig(const DeviceState& device, DeviceSession& session) {
+    if (device.FindResult != kNotFound)
         session.channel.CloseDevice();
 }
 

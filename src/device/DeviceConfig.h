@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-#include "config/DataList.h"
+#include <filesystem>
+
+#include "base/Log.h"
 #include "device/DeviceSession.h"
+#include "device/DeviceState.h"
 
 namespace ktp {
 
@@ -16,9 +19,10 @@ inline uint32_t ComposeControlCode(const ControlCodeParts& parts) {
 
 // Reads Device.ini from the working folder, composes the control codes, looks the driver up
 // and opens it; logs the outcome and sets FindResult and DriverPresent.
-void LoadDeviceConfig(DataList& page, DeviceSession& session);
+void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
+                      DeviceSession& session);
 
 // Closing the page: the driver is closed when it was found.
-void CloseDeviceConfig(DataList& page, DeviceSession& session);
+void CloseDeviceConfig(const DeviceState& device, DeviceSession& session);
 
 }  // namespace ktp

@@ -15,10 +15,7 @@ DeviceSession::DeviceSession(Clock& sleepClock, std::function<uint64_t()> timeUs
 }
 
 DeviceSession::~DeviceSession() {
-    // Nobody pumps the log any more: let a running worker finish without waiting for it.
-    handOver.Close();
-    if (worker.joinable())
-        worker.join();
+    run.End();
     channel.CloseDevice();
 }
 

@@ -1,21 +1,18 @@
 // What exists once per process for device access: the driver channel with its backend, the
-// remembered firmware bank and OCM version, the hex file source state of the programming
-// dialog, and the flash update worker. The front end owns one and passes it by reference;
-// tests make fresh ones.
+// remembered firmware bank and OCM version, the programming source flag and record count, and
+// the flash update run. The front end owns one and passes it by reference; tests make fresh
+// ones. The programming dialog's own state lives in ProgrammingDialog.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <thread>
 
 #include "base/Clock.h"
 #include "device/DriverBackend.h"
-#include "device/LogHandOver.h"
+#include "device/FlashRun.h"
 #include "device/RegisterOperation.h"
 
 namespace ktp {
@@ -36,21 +33,19 @@ class DeviceSession {
     std::unique_ptr<DriverBackend> backend;
     CRegisterOperation channel;
 
-    // The firmware bank read at the first firmware update of the process (true: bank B).
+    // The running firmware bank (true: bank B): read from the marker at the first firmware
+    // update of the process, then the bank of each verified switch; forgotten when a switch
+    // could not be verified.
     std::optional<bool> rememberedBankB;
     uint16_t ocmVersion = 0;
 
-    // The programming dialog's hex file source.
+    // True while the programming dialog's "Using Hex File" source is selected.
     bool UseHexFile = false;
+    // 16-byte data records read by LoadHexFile in this run of the program; never reset.
     uint32_t HexRecordCount = 0;
-    std::string fileEdit;       // edit 1004: the hex file path or a register dump index
-    bool startEnabled = false;  // button "Start"
 
-    // The flash update worker.
-    LogHandOver handOver;
-    std::thread worker;
-    std::atomic<bool> running{false};
-    std::atomic<bool> lastRunSucceeded{false};
+    // The flash update; declared last, so that its worker ends before the channel goes.
+    FlashRun run;
 };
 
 }  // namespace ktp

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Log.h"
+
 namespace ktp {
 
 // A device interface class GUID in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
@@ -61,6 +63,10 @@ class DriverDevice {
     // One synchronous request; true when the driver carried it out.
     virtual bool Request(uint32_t controlCode, std::span<const uint8_t> input,
                          std::span<uint8_t> output) = 0;
+    // Whether the device drives the test line that the Test_R pulse uses.
+    virtual bool HasTestLine() const { return true; }
+    // What the device noticed since the last call, as log lines (each kind once).
+    virtual std::vector<std::string> TakeNotes() { return {}; }
 };
 
 class DriverBackend {
@@ -81,6 +87,8 @@ struct BackendContext {
     std::filesystem::path workDir;
     std::vector<std::string> iniLines;
     std::function<uint64_t()> nowUs;
+    // Where a backend reports bad keys of its own and what it finds at open; may be null.
+    LogSink* log = nullptr;
 };
 
 using BackendFactory = std::function<std::unique_ptr<DriverBackend>(const BackendContext&)>;

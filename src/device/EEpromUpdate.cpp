@@ -36,24 +36,31 @@ bool CEEpromUpdate::ReadForChange(uint8_t port, uint8_t slave, uint8_t reg, uint
     return false;
 }
 
-void CEEpromUpdate::SetBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+bool CEEpromUpdate::SetBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+    const auto hold = channel_.Hold();
     uint8_t value = 0;
-    if (ReadForChange(port, slave, reg, value)) {
-        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value | bits));
-    }
+    return ReadForChange(port, slave, reg, value) &&
+           channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value | bits)) ==
+               CRegisterOperation::kWriteDone;
 }
 
-void CEEpromUpdate::ClearBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+bool CEEpromUpdate::ClearBits(uint8_t port, uint8_t slave, uint8_t reg, uint8_t bits) {
+    const auto hold = channel_.Hold();
     uint8_t value = 0;
-    if (ReadForChange(port, slave, reg, value)) {
-        channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value & ~bits));
-    }
+    return ReadForChange(port, slave, reg, value) &&
+           channel_.WriteByte(port, slave, reg, static_cast<uint8_t>(value & ~bits)) ==
+               CRegisterOperation::kWriteDone;
 }
 
 bool CEEpromUpdate::WaitDoneCounting(uint8_t port, uint8_t slave, int& count) {
     // Read, then sleep 1 ms when not done: at most 51 reads and 51 sleeps.
     for (int sleeps = 0; sleeps < kMaxWaitSleeps; ++sleeps) {
-        if (ReadReg(port, slave, kRegDone) & 0x80)
+        uint8_t value = 0;
+        if (channel_.ReadBlock(port, slave, kRegDone, std::span<uint8_t>(&value, 1)) !=
+            CRegisterOperation::kReadDone) {
+            return false;  // ends the wait (0xFE has bit 7 set), but nothing was seen done
+        }
+        if (value & 0x80)
             return true;
         clock_.SleepMs(1);
         ++count;
@@ -62,44 +69,63 @@ bool CEEpromUpdate::WaitDoneCounting(uint8_t port, uint8_t slave, int& count) {
 }
 
 bool CEEpromUpdate::WaitDone(uint8_t port, uint8_t slave) {
+    const auto hold = channel_.Hold();
     int count = 0;
     return WaitDoneCounting(port, slave, count);
 }
 
-void CEEpromUpdate::WaitFlashReady(uint8_t port, uint8_t slave, int count) {
+bool CEEpromUpdate::WaitFlashReady(uint8_t port, uint8_t slave, int count, int bound) {
+    // One failed request does not end the wait: the flash would be taken for ready while an
+    // erase goes on, and the commands after it ignored (a read then leaves the read buffer
+    // holding an earlier page). A controller that never reports the status fetch done gets
+    // the bound of a completion wait a few times instead of holding the thread for good.
+    int failedPasses = 0;
     do {
-        SetBits(port, slave, kRegStatusFetch, 0x80);
-        // The fetch of the status register is a controller command like any other; a
-        // controller that never reports it done gets the bound of a completion wait instead
-        // of holding the thread for good, and the wait ends: the page read-back reports it.
-        if (!WaitDone(port, slave))
-            return;
-        if (!(ReadReg(port, slave, kRegFlashStatus) & 0x01))
-            return;
+        uint8_t status = 0;
+        const bool read =
+            SetBits(port, slave, kRegStatusFetch, 0x80) && WaitDone(port, slave) &&
+            channel_.ReadBlock(port, slave, kRegFlashStatus, std::span<uint8_t>(&status, 1)) ==
+                CRegisterOperation::kReadDone;
+        if (read && !(status & 0x01))
+            return true;
+        failedPasses = read ? 0 : failedPasses + 1;
+        if (failedPasses == kReadAttempts)
+            return false;
         clock_.SleepMs(1);
         ++count;
-    } while (count <= kMaxStatusCount);
+    } while (count <= bound);
+    return false;
 }
 
-void CEEpromUpdate::WriteEnable(uint8_t port, uint8_t slave) {
-    channel_.WriteByte(port, slave, kRegInstruction, kInstrWriteEnable);
-    SetBits(port, slave, kRegCommand, 0x40);
-    WaitDone(port, slave);
+bool CEEpromUpdate::WriteEnable(uint8_t port, uint8_t slave) {
+    const auto hold = channel_.Hold();
+    const bool sent = channel_.WriteByte(port, slave, kRegInstruction, kInstrWriteEnable) ==
+                      CRegisterOperation::kWriteDone;
+    const bool commanded = SetBits(port, slave, kRegCommand, 0x40);
+    return WaitDone(port, slave) && sent && commanded;
 }
 
-void CEEpromUpdate::SetAddressBit16(uint8_t port, uint8_t slave, uint32_t address) {
-    if (address & 0x10000) {
-        SetBits(port, slave, kRegAddressHigh, 0x80);
-    } else {
-        ClearBits(port, slave, kRegAddressHigh, 0x80);
-    }
+bool CEEpromUpdate::SetAddressBit16(uint8_t port, uint8_t slave, uint32_t address) {
+    if (address & 0x10000)
+        return SetBits(port, slave, kRegAddressHigh, 0x80);
+    return ClearBits(port, slave, kRegAddressHigh, 0x80);
+}
+
+bool CEEpromUpdate::SetTransferLength(uint8_t port, uint8_t slave) {
+    const bool high =
+        channel_.WriteByte(port, slave, kRegLengthHigh, 0x00) == CRegisterOperation::kWriteDone;
+    const bool low =
+        channel_.WriteByte(port, slave, kRegLengthLow, 0x1F) == CRegisterOperation::kWriteDone;
+    return high && low;
 }
 
 bool CEEpromUpdate::AddressHolds(uint8_t port, uint8_t slave, uint32_t address, bool withLow) {
-    const uint8_t high = ReadReg(port, slave, kRegAddressHigh);
+    uint8_t high = 0;
     std::array<uint8_t, 2> middle{};
     const std::span<uint8_t> wanted(middle.data(), withLow ? 2 : 1);
-    if (channel_.ReadBlock(port, slave, kRegAddress15_8, wanted) != CRegisterOperation::kReadDone) {
+    if (channel_.ReadBlock(port, slave, kRegAddressHigh, std::span<uint8_t>(&high, 1)) !=
+            CRegisterOperation::kReadDone ||
+        channel_.ReadBlock(port, slave, kRegAddress15_8, wanted) != CRegisterOperation::kReadDone) {
         return false;
     }
     return ((high & 0x80) != 0) == ((address & 0x10000) != 0) &&
@@ -111,6 +137,7 @@ bool CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t addres
     // The address registers are read back before any command uses them: a lost write would
     // otherwise program or read another page, and the read-back verification, going through
     // the same registers, would find that page "verified".
+    const auto hold = channel_.Hold();
     for (int attempt = 0; attempt < kAddressAttempts; ++attempt) {
         SetAddressBit16(port, slave, address);
         channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
@@ -123,13 +150,15 @@ bool CEEpromUpdate::SetFlashAddress(uint8_t port, uint8_t slave, uint32_t addres
 
 bool CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                                   std::span<uint8_t, 32> out) {
-    if (!SetFlashAddress(port, slave, address))
-        return false;  // the preset stays
-    channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
-    channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
-    SetBits(port, slave, kRegCommand, 0x02);
-    WaitDone(port, slave);
-    // A failed read delivers nothing: the caller's preset stays.
+    const auto hold = channel_.Hold();
+    // A read whose command was not given or not seen done delivers nothing: the read buffer
+    // would still hold the page read before, and the caller's preset stays. So does a read
+    // sent to a flash still busy with an erase or a program, which ignores it.
+    if (!WaitFlashReady(port, slave, 0, kMaxStatusCount) ||
+        !SetFlashAddress(port, slave, address) || !SetTransferLength(port, slave) ||
+        !SetBits(port, slave, kRegCommand, 0x02) || !WaitDone(port, slave)) {
+        return false;
+    }
     std::array<uint8_t, kFlashPage> page{};
     if (channel_.ReadBlock(port, slave, kRegReadBuffer, page) != CRegisterOperation::kReadDone) {
         return false;
@@ -138,24 +167,29 @@ bool CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
     return true;
 }
 
-void CEEpromUpdate::ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address) {
-    WriteEnable(port, slave);
+bool CEEpromUpdate::ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address) {
+    const auto hold = channel_.Hold();
+    const bool enabled = WriteEnable(port, slave);
     if (!SetFlashAddress(port, slave, address))
-        return;  // never program an unknown page
-    channel_.WriteByte(port, slave, kRegLengthHigh, 0x00);
-    channel_.WriteByte(port, slave, kRegLengthLow, 0x1F);
-    SetBits(port, slave, kRegCommand, 0x01);
-    WaitDone(port, slave);
-    WaitFlashReady(port, slave, 0);
+        return false;  // never program an unknown page
+    const bool length = SetTransferLength(port, slave);
+    if (!SetBits(port, slave, kRegCommand, 0x01))
+        return false;
+    const bool done = WaitDone(port, slave);
+    return WaitFlashReady(port, slave, 0, kMaxStatusCount) && enabled && length && done;
 }
 
-void CEEpromUpdate::WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,
+bool CEEpromUpdate::WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,
                                    std::span<const uint8_t, 32> data) {
-    channel_.WriteBlock(port, slave, kRegWriteBuffer, data);
-    ProgramFlashPage(port, slave, address);
+    const auto hold = channel_.Hold();
+    // A buffer that did not take the page would program whatever it held before.
+    if (channel_.WriteBlock(port, slave, kRegWriteBuffer, data) != CRegisterOperation::kWriteDone)
+        return false;
+    return ProgramFlashPage(port, slave, address);
 }
 
-void CEEpromUpdate::PrepareFlash(uint8_t port, uint8_t slave) {
+bool CEEpromUpdate::PrepareFlash(uint8_t port, uint8_t slave) {
+    const auto hold = channel_.Hold();
     SetBits(port, slave, kRegOcm, 0x40);
     SetBits(port, slave, kRegFlashAccess, 0x80);
     WriteEnable(port, slave);
@@ -165,11 +199,15 @@ void CEEpromUpdate::PrepareFlash(uint8_t port, uint8_t slave) {
     if (ReadForChange(port, slave, kRegStatusValue, status)) {
         channel_.WriteByte(port, slave, kRegStatusValue, static_cast<uint8_t>(status & 0x43));
     }
-    SetBits(port, slave, kRegCommand, 0x04);
-    WaitDone(port, slave);
+    if (!SetBits(port, slave, kRegCommand, 0x04) || !WaitDone(port, slave))
+        return false;
+    // Writing the status register keeps the flash busy for up to 15 ms; a read or a write
+    // enable sent before it is over is ignored by the flash.
+    return WaitFlashReady(port, slave, 0, kStatusWriteCount);
 }
 
-void CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
+bool CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
+    const auto hold = channel_.Hold();
     PrepareFlash(port, slave);
     clock_.SleepMs(12);
     WriteEnable(port, slave);
@@ -185,28 +223,36 @@ void CEEpromUpdate::EraseSector(uint8_t port, uint8_t slave, uint32_t address) {
         channel_.WriteByte(port, slave, kRegAddress15_8, static_cast<uint8_t>(address >> 8));
         addressHolds = AddressHolds(port, slave, address, false);
     }
-    if (!addressHolds)
-        return;
-    SetBits(port, slave, kRegCommand, 0x20);
+    if (!addressHolds || !SetBits(port, slave, kRegCommand, 0x20))
+        return false;
     int count = 0;
     WaitDoneCounting(port, slave, count);
-    WaitFlashReady(port, slave, count);
+    return WaitFlashReady(port, slave, count, kEraseStatusCount);
 }
 
 bool CEEpromUpdate::ReadBankMarker(uint8_t port, uint8_t slave) {
     return ReadBankMarkerChecked(port, slave).value_or(false);
 }
 
-std::optional<bool> CEEpromUpdate::ReadBankMarkerChecked(uint8_t port, uint8_t slave) {
+std::optional<std::array<uint8_t, 32>> CEEpromUpdate::ReadMarkerPage(uint8_t port, uint8_t slave) {
+    const auto hold = channel_.Hold();
     PrepareFlash(port, slave);
-    std::array<uint8_t, kFlashPage> page{};
-    page[0] = 0xFF;
+    std::array<uint8_t, kFlashPage> page;
+    page.fill(0xFF);
     if (!ReadFlashPage(port, slave, kBankMarkerPage, page))
         return std::nullopt;
-    return page[0] != 0xFF;
+    return page;
+}
+
+std::optional<bool> CEEpromUpdate::ReadBankMarkerChecked(uint8_t port, uint8_t slave) {
+    const auto page = ReadMarkerPage(port, slave);
+    if (!page)
+        return std::nullopt;
+    return (*page)[0] != 0xFF;
 }
 
 void CEEpromUpdate::SetBankMarker(uint8_t port, uint8_t slave, int bank) {
+    const auto hold = channel_.Hold();
     EraseSector(port, slave, kBankMarkerSector);
     std::array<uint8_t, kFlashPage> erased;
     erased.fill(0xFF);
@@ -219,6 +265,22 @@ void CEEpromUpdate::SetBankMarker(uint8_t port, uint8_t slave, int bank) {
 
 void CEEpromUpdate::PowerUpOcm(uint8_t port, uint8_t slave) {
     SetBits(port, slave, kRegOcm, 0x40);
+}
+
+void LogDeviceNotes(CRegisterOperation& channel, LogSink& log) {
+    for (const std::string& note : channel.TakeNotes())
+        log.Append(note);
+}
+
+void GiveTestPulse(CRegisterOperation& channel, Clock& clock, LogSink& log) {
+    if (!channel.HasTestLine()) {
+        log.Append("No test line on this device, Test_R pulse not given.\r\n");
+        return;
+    }
+    const auto hold = channel.Hold();
+    channel.SetTestLine(0, 1);
+    clock.SleepMs(100);
+    channel.SetTestLine(0, 0);
 }
 
 }  // namespace ktp

@@ -17,14 +17,15 @@ constexpr int kMaxRewrites = 2;
 }  // namespace
 
 std::optional<uint32_t> FlashUpdater::EraseInactiveBank() {
-    eeprom_.ReadBankMarker(port_, slave_);
+    const std::optional<bool> first = eeprom_.ReadBankMarkerChecked(port_, slave_);
     clock_.SleepMs(3);
     const std::optional<bool> marker = eeprom_.ReadBankMarkerChecked(port_, slave_);
     if (!rememberedBankB_) {
         // A marker page that could not be read would count as bank A: with bank B running, its
         // image would be erased and rewritten while the marker still points at it, and a run
-        // that then fails leaves the chip without a working bank. Nothing is erased then.
-        if (!marker) {
+        // that then fails leaves the chip without a working bank. Nothing is erased then, nor
+        // when the two reads disagree (one of them was corrupted on the way).
+        if (!first || !marker || *first != *marker) {
             log_.Append("Bank marker read failed, firmware not updated!\r\n");
             return std::nullopt;
         }
@@ -64,6 +65,34 @@ void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
     eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
 }
 
+bool FlashUpdater::ReadBack(uint32_t address, const Page& expected, Page& out) {
+    // The chip's read buffer still holds the page read before. When that page had the same
+    // bytes (a run of erased pages), a read command lost on the way would verify this one
+    // over whatever the flash holds: a verified page with other bytes is read first, and must
+    // read as such.
+    if (lastVerified_ && lastVerified_->second == expected && decoy_) {
+        Page decoy;
+        decoy.fill(0xFF);
+        if (!eeprom_.ReadFlashPage(port_, slave_, decoy_->first, decoy) || decoy != decoy_->second)
+            return false;
+    }
+    return eeprom_.ReadFlashPage(port_, slave_, address, out);
+}
+
+bool FlashUpdater::MarkerShows(int bank) {
+    // Read twice, and as the whole page that SetBankMarker leaves: all 0xFF for bank 0, the
+    // first byte programmed for bank 1. A read that failed, or one corrupted bit on the way,
+    // is no switch.
+    for (int read = 0; read < 2; ++read) {
+        const auto page = eeprom_.ReadMarkerPage(port_, slave_);
+        if (!page || ((*page)[0] != 0xFF) != (bank == 1) ||
+            !AllErased(std::span<const uint8_t>(*page).subspan(1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
     log_.Append("Write: ");
     for (uint8_t b : written)
@@ -75,7 +104,13 @@ void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<co
     log_.Append("\r\n");
 }
 
+void FlashUpdater::Report(FlashPhase phase, int percent) const {
+    if (progress_)
+        progress_({phase, percent});
+}
+
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
+    Report(FlashPhase::Erasing, 0);
     uint32_t target = 0;
     if (size == kFirmwareImageSize && data.size() >= size) {
         const auto bankTarget = EraseInactiveBank();
@@ -99,7 +134,10 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
                        target, size));
     log_.Append("Starting FW update ...\r\n");
     log_.Append("0%\r\n");
+    Report(FlashPhase::Programming, 0);
     uint64_t lastPercent = 0;
+    lastVerified_.reset();
+    decoy_.reset();
     for (uint32_t done = 0; done < size; done += kFlashPage) {
         const uint32_t address = target + done;
         std::array<uint8_t, kFlashPage> page;
@@ -110,9 +148,11 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             eeprom_.WriteFlashPage(port_, slave_, address, page);
         std::array<uint8_t, kFlashPage> readBack;
         readBack.fill(0xFF);
-        eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+        // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page
+        // of 0xFF over a sector whose erase never took.
+        bool read = ReadBack(address, page, readBack);
         int rewrites = 0;
-        while (readBack != page) {
+        while (!read || readBack != page) {
             log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
             if (rewrites == kMaxRewrites) {
                 LogFailureDump(page, readBack);
@@ -121,16 +161,22 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             eeprom_.WriteFlashPage(port_, slave_, address, page);
             ++rewrites;
             readBack.fill(0xFF);
-            eeprom_.ReadFlashPage(port_, slave_, address, readBack);
+            read = ReadBack(address, page, readBack);
         }
+        if (lastVerified_ && lastVerified_->second != page)
+            decoy_ = lastVerified_;
+        lastVerified_ = {address, page};
         const uint64_t percent = uint64_t{done} * 100 / size;
         if (percent != lastPercent) {
             log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
             lastPercent = percent;
+            Report(FlashPhase::Programming, static_cast<int>(percent));
         }
     }
     log_.Append("100%\r\n");
+    Report(FlashPhase::Programming, 100);
     if (size == kFirmwareImageSize) {
+        Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
         const int bank = target == 0 ? 0 : 1;
         // The switch is read back like every page: a marker that did not take would leave the
@@ -138,20 +184,24 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         bool switched = false;
         for (int attempt = 0; attempt <= kMaxRewrites && !switched; ++attempt) {
             eeprom_.SetBankMarker(port_, slave_, bank);
-            switched = eeprom_.ReadBankMarker(port_, slave_) == (bank == 1);
+            switched = MarkerShows(bank);
         }
         if (!switched) {
+            // Which bank the chip starts is not known now: the next update reads the marker.
+            rememberedBankB_.reset();
             log_.Append("Bank marker verify failed!\r\n");
             return kUpdateVerifyFailed;
         }
+        // The bank now running is the one just written: a second update in this run of the
+        // program must go to the other one, not erase the running image.
+        rememberedBankB_ = bank == 1;
         log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
                               : "Switch ponit to bank 1 ...\r\n");
     }
     return kUpdateDone;
 }
 
-FlashJob MakeFlashJob(const DataList& page) {
-    const DeviceState& device = page.device;
+FlashJob MakeFlashJob(const DeviceState& device) {
     FlashJob job;
     job.image.assign(device.FlashImage.begin(), device.FlashImage.end());
     job.start = device.FlashStart;
@@ -161,57 +211,44 @@ FlashJob MakeFlashJob(const DataList& page) {
     return job;
 }
 
-bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log) {
+bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
+                    const ProgressReport& progress) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
+    updater.SetProgressReport(progress);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
+    LogDeviceNotes(session.channel, log);
     if (result != kUpdateDone) {
         log.Append("Program Failed, pls. try again!\r\n");
         return false;
     }
     log.Append("Flash Update Succeeded!\r\n");
     log.Append("Run Test_R ...\r\n");
-    session.channel.SetTestLine(0, 1);
-    session.clock.SleepMs(100);
-    session.channel.SetTestLine(0, 0);
+    GiveTestPulse(session.channel, session.clock, log);
     log.Append("Update finish ...\r\n");
     return true;
 }
 
-bool StartFlashUpdate(DataList& page, DeviceSession& session) {
-    if (!page.device.DriverPresent) {
-        page.AppendLog("No Device available!\r\n");
+bool StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session) {
+    if (!device.DriverPresent) {
+        log.Append("No Device available!\r\n");
         return false;
     }
-    // Two runs would drive the same chip from two threads; the second one is refused.
-    if (session.running) {
-        page.AppendLog("Flash update is running, pls. wait until it ends!\r\n");
-        return false;
-    }
-    if (session.worker.joinable())
-        session.worker.join();
-    session.handOver.Reset();
-    session.running = true;
-    try {
-        session.worker = std::thread([&session, job = MakeFlashJob(page)] {
-            session.lastRunSucceeded = RunFlashUpdate(session, job, session.handOver);
-            session.running = false;
-            session.handOver.Finish();
+    const auto started = session.run.Start(
+        [&session, job = MakeFlashJob(device)](LogSink& runLog, const ProgressReport& progress) {
+            return RunFlashUpdate(session, job, runLog, progress);
         });
-    } catch (const std::exception&) {
-        session.running = false;
-        page.AppendLog("Flash Update Fails!\r\n");
-        return false;
+    // Two runs would drive the same chip from two threads; the second one is refused.
+    if (started == FlashRun::StartResult::Busy) {
+        log.Append("Flash update is running, pls. wait until it ends!\r\n");
+    } else if (started == FlashRun::StartResult::NoThread) {
+        log.Append("Flash Update Fails!\r\n");
     }
-    return true;
+    return started == FlashRun::StartResult::Started;
 }
 
 bool WaitFlashUpdate(DeviceSession& session, LogSink& log) {
-    if (!session.worker.joinable())
-        return false;
-    session.handOver.WaitAndPump(log);
-    session.worker.join();
-    return session.lastRunSucceeded;
+    return session.run.Wait(log);
 }
 
 }  // namespace ktp

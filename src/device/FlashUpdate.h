@@ -2,14 +2,16 @@
 // retries, reports progress in percent, and for firmware images switches the bank marker.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
-#include "config/DataList.h"
 #include "device/DeviceSession.h"
+#include "device/DeviceState.h"
 #include "device/EEpromUpdate.h"
 
 namespace ktp {
@@ -35,6 +37,8 @@ class FlashUpdater {
           port_(port),
           slave_(slave) {}
 
+    // Where the phase and the percentage go while the run goes on (optional).
+    void SetProgressReport(ProgressReport progress) { progress_ = std::move(progress); }
     int UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data);
     void EraseCustomerArea(uint8_t port, uint8_t slave);
 
@@ -42,6 +46,12 @@ class FlashUpdater {
     // The target of a firmware image after erasing the bank that is not current; nullopt when
     // the current bank could not be read.
     std::optional<uint32_t> EraseInactiveBank();
+    using Page = std::array<uint8_t, kFlashPage>;
+    void Report(FlashPhase phase, int percent) const;
+    // Reads a page back for verification; false when the read did not happen.
+    bool ReadBack(uint32_t address, const Page& expected, Page& out);
+    // Whether the marker page reads back as SetBankMarker(bank) leaves it.
+    bool MarkerShows(int bank);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
     CEEpromUpdate& eeprom_;
@@ -50,6 +60,10 @@ class FlashUpdater {
     std::optional<bool>& rememberedBankB_;
     uint8_t port_;
     uint8_t slave_;
+    ProgressReport progress_;
+    // The page verified last, and the last verified page whose bytes differ from it.
+    std::optional<std::pair<uint32_t, Page>> lastVerified_;
+    std::optional<std::pair<uint32_t, Page>> decoy_;
 };
 
 // What a run programs, taken from the page when the run starts.
@@ -61,16 +75,17 @@ struct FlashJob {
     uint8_t slave = 0;
 };
 
-FlashJob MakeFlashJob(const DataList& page);
+FlashJob MakeFlashJob(const DeviceState& device);
 
 // The whole run on the calling thread: UpdateFlash, then the result lines and, on success, the
 // Test_R pulse. True when the image was programmed.
-bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log);
+bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
+                    const ProgressReport& progress = {});
 
-// Starts a run on the worker thread and returns at once. Refused (with a log line) without a
-// device and while a run is active. The worker's log lines reach the page's log through the
-// session's hand-over: pump it (WaitFlashUpdate, or LogHandOver::Pump from the GUI).
-bool StartFlashUpdate(DataList& page, DeviceSession& session);
+// Starts a run of the device's image on the session's worker and returns at once. Refused
+// (with a line to `log`) without a device and while a run is active. The worker's lines reach
+// the log through the run's hand-over: pump it (WaitFlashUpdate, or session.run.Pump).
+bool StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session);
 
 // Pumps the worker's lines into `log` until the run has ended; true when it succeeded.
 bool WaitFlashUpdate(DeviceSession& session, LogSink& log);

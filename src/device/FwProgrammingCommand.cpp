@@ -2,10 +2,10 @@
 
 namespace ktp {
 
-bool FwProgrammingAvailable(DataList& page) {
-    if (page.device.DriverPresent)
+bool FwProgrammingAvailable(LogSink& log, const DeviceState& device) {
+    if (device.DriverPresent)
         return true;
-    page.AppendLog("No device found!\r\n");
+    log.Append("No device found!\r\n");
     return false;
 }
 

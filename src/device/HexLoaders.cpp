@@ -39,37 +39,37 @@ uint32_t StoredCrc(std::span<const uint8_t> bytes, size_t end) {
 
 }  // namespace
 
-void LoadGeneratedData(DataList& page) {
+void LoadGeneratedData(LogSink& log, const std::vector<std::string>& hexLines,
+                       DeviceState& device) {
     std::array<uint8_t, kGeneratedBufferSize> buffer;
     buffer.fill(0xFF);
-    page.AppendLog(Format("Total line = %d\r\n", static_cast<int>(page.hexLines.size())));
-    for (size_t line = 0; line < page.hexLines.size(); ++line) {
-        const std::string text = RemoveAll(RemoveBlanks(page.hexLines[line]), ":10E");
+    log.Append(Format("Total line = %d\r\n", static_cast<int>(hexLines.size())));
+    for (size_t line = 0; line < hexLines.size(); ++line) {
+        const std::string text = RemoveAll(RemoveBlanks(hexLines[line]), ":10E");
         const uint32_t offset = ReadHex(Group(text, 0, 3));
         // The generator keeps every line inside the two customer areas; a line that is not
         // is refused rather than written past the buffer.
         if (offset + 16 > buffer.size()) {
-            page.AppendLog(Format("Line %d is outside the customer areas, skipped!\r\n",
-                                  static_cast<int>(line)));
+            log.Append(Format("Line %d is outside the customer areas, skipped!\r\n",
+                              static_cast<int>(line)));
             continue;
         }
         for (size_t k = 0; k < 16; ++k)
             buffer[offset + k] = HexByte(text, 5 + 2 * k);
     }
-    const uint32_t length = page.hexLines.size() > 62 ? kTwoAreasSize : kAreaSize;
-    DeviceState& device = page.device;
+    const uint32_t length = hexLines.size() > 62 ? kTwoAreasSize : kAreaSize;
     device.FlashStart = kCustomerFlashAddress;
     device.FlashLength = length;
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
-    page.AppendLog(Format("Start address: %x, Length: %x\r\n", kCustomerFlashAddress, length));
-    page.AppendLog("Press \"Start\" to burn hex ...\r\n");
+    log.Append(Format("Start address: %x, Length: %x\r\n", kCustomerFlashAddress, length));
+    log.Append("Press \"Start\" to burn hex ...\r\n");
 }
 
-bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::path& path) {
+HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
+                        DeviceSession& session, const std::filesystem::path& path) {
     if (path.empty())
-        return session.startEnabled;
-    session.fileEdit = path.string();
-    const std::filesystem::path file = path.is_absolute() ? path : page.workDir / path;
+        return HexFileLoad::Cancelled;
+    const std::filesystem::path file = path.is_absolute() ? path : workDir / path;
 
     std::vector<uint8_t> buffer(kFlashImageSize, 0xFF);
     bool anyRecord = false;
@@ -95,8 +95,8 @@ bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::
         anyRecord = true;
         for (size_t k = 0; k < 16; ++k) {
             if (address + k >= kFlashImageSize) {
-                page.AppendLog("Error: Data size > 0xE000, pls. check Hex file!\r\n");
-                return session.startEnabled;
+                log.Append("Error: Data size > 0xE000, pls. check Hex file!\r\n");
+                return HexFileLoad::Refused;
             }
             buffer[address + k] = HexByte(record, 6 + 2 * k);
         }
@@ -109,35 +109,38 @@ bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::
     uint32_t stored = 0;
     const std::span<const uint8_t> data(buffer);
     if (customer && (length == kAreaSize || length == kTwoAreasSize)) {
-        page.AppendLog("Customer file ... \r\n");
+        log.Append("Customer file ... \r\n");
         computed = Crc32(data.first(kAreaCrcSpan));
         if (length == kTwoAreasSize) {
-            page.AppendLog(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n",
-                                  Crc32(data.subspan(kAreaSize, kAreaCrcSpan)),
-                                  StoredCrc(data, kTwoAreasSize)));
+            log.Append(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n",
+                              Crc32(data.subspan(kAreaSize, kAreaCrcSpan)),
+                              StoredCrc(data, kTwoAreasSize)));
             stored = StoredCrc(data, end / 2);
         } else {
             stored = StoredCrc(data, end);
         }
     } else if (length == kFlashImageSize) {
-        page.AppendLog("OCM file ... \r\n");
+        log.Append("OCM file ... \r\n");
         computed = Crc32(data.first(kFlashImageSize - 4));
         stored = StoredCrc(data, end);
     } else {
-        page.AppendLog("Error: Hex file abnormal, pls. check Hex file!\r\n");
-        return session.startEnabled;
+        log.Append("Error: Hex file abnormal, pls. check Hex file!\r\n");
+        return HexFileLoad::Refused;
     }
 
-    DeviceState& device = page.device;
+    // A file whose stored CRC32 does not match is reported like any other, but never becomes
+    // the image: switching the source and pressing "Start" would program it.
+    const uint32_t flashStart = customer ? kCustomerFlashAddress : lowest;
+    log.Append(Format("Start addr = %x, length = %x\r\n", flashStart, length));
+    log.Append(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
+    if (computed != stored) {
+        log.Append("CRC32 not match, pls. check Hex file!\r\n");
+        return HexFileLoad::CrcMismatch;
+    }
     std::copy_n(buffer.begin(), length, device.FlashImage.begin());
     device.FlashLength = length;
-    device.FlashStart = customer ? kCustomerFlashAddress : lowest;
-    page.AppendLog(Format("Start addr = %x, length = %x\r\n", device.FlashStart, length));
-    page.AppendLog(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
-    session.startEnabled = computed == stored;
-    if (!session.startEnabled)
-        page.AppendLog("CRC32 not match, pls. check Hex file!\r\n");
-    return session.startEnabled;
+    device.FlashStart = flashStart;
+    return HexFileLoad::Loaded;
 }
 
 }  // namespace ktp

@@ -4,18 +4,29 @@
 
 #include <filesystem>
 
-#include "config/DataList.h"
+#include <string>
+#include <vector>
+
+#include "base/Log.h"
 #include "device/DeviceSession.h"
+#include "device/DeviceState.h"
 
 namespace ktp {
 
-// HexLines back into bytes: FlashImage, FlashStart 0x1E000, FlashLength 992 or 1984.
-void LoadGeneratedData(DataList& page);
+// The generated lines back into bytes: FlashImage, FlashStart 0x1E000, FlashLength 992 or 1984.
+void LoadGeneratedData(LogSink& log, const std::vector<std::string>& hexLines, DeviceState& device);
+
+enum class HexFileLoad {
+    Cancelled,    // no path: nothing changed
+    Refused,      // span or size wrong: nothing changed
+    CrcMismatch,  // logged, but the image stays as it was and "Start" is disabled
+    Loaded,       // the image is the file's, "Start" is enabled
+};
 
 // Reads `path` (relative names against the working folder) into FlashImage when its span is a
-// customer or firmware image; enables "Start" (session.startEnabled) when its stored CRC32
-// matches. An empty path (a cancelled file dialog) changes nothing. True when "Start" is
-// enabled afterwards.
-bool LoadHexFile(DataList& page, DeviceSession& session, const std::filesystem::path& path);
+// customer or firmware image and its stored CRC32 matches; every record read counts in
+// session.HexRecordCount.
+HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
+                        DeviceSession& session, const std::filesystem::path& path);
 
 }  // namespace ktp

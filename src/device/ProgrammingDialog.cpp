@@ -7,67 +7,97 @@
 
 namespace ktp {
 
-void OpenProgrammingDialog(DataList& page, DeviceSession& session) {
-    page.AppendLog("Preparing for hex burn ... \r\n");
+void ProgrammingDialog::ShowSource(bool hexFile) {
+    session_.UseHexFile = hexFile;
+    startEnabled_ = !hexFile;
+    fileControlsEnabled_ = hexFile;
+}
+
+void ProgrammingDialog::Open() {
+    log_.Append("Preparing for hex burn ... \r\n");
     // The file edit belongs to this opening; a path from an earlier one is not offered again.
-    session.fileEdit.clear();
-    if (!page.hexLines.empty()) {
-        session.startEnabled = true;
-        session.UseHexFile = false;
-        LoadGeneratedData(page);
-    } else {
-        session.startEnabled = false;
-        session.UseHexFile = true;
-    }
-    OcmStartup(page, session);
+    fileText_.clear();
+    ShowSource(hexLines_.empty());
+    if (!hexLines_.empty())
+        LoadGeneratedData(log_, hexLines_, device_);
+    OcmStartup(log_, session_);
 }
 
-void SelectSource(DataList& page, DeviceSession& session, int index) {
-    if (index == 1) {
-        session.startEnabled = false;
-        session.UseHexFile = true;
-        page.AppendLog("Select Hex file ... \r\n");
-    } else if (index == 0) {
-        session.startEnabled = true;
-        session.UseHexFile = false;
-        page.AppendLog("Select generate data ... \r\n");
+void ProgrammingDialog::SelectSource(int index) {
+    if (index == kHexFileSource) {
+        ShowSource(true);
+        portEnabled_ = true;
+        log_.Append("Select Hex file ... \r\n");
+    } else if (index == kGeneratedSource) {
+        ShowSource(false);
+        portEnabled_ = false;
+        log_.Append("Select generate data ... \r\n");
     }
 }
 
-bool PressStart(DataList& page, DeviceSession& session) {
-    if (session.UseHexFile) {
-        if (session.fileEdit.empty() || session.HexRecordCount == 0) {
-            page.AppendLog("Pls. select correct Hex file!\r\n");
+void ProgrammingDialog::SelectPort(int index) {
+    if (index == 0 || index == 1)
+        device_.SelectedPort = static_cast<uint32_t>(index);
+}
+
+bool ProgrammingDialog::ChooseFile(const std::filesystem::path& path) {
+    if (path.empty())
+        return startEnabled_;
+    fileText_ = path.string();
+    switch (LoadHexFile(log_, workDir_, device_, session_, path)) {
+        case HexFileLoad::Loaded:
+            startEnabled_ = true;
+            break;
+        case HexFileLoad::CrcMismatch:
+            startEnabled_ = false;
+            break;
+        case HexFileLoad::Cancelled:
+        case HexFileLoad::Refused:
+            break;  // the image and "Start" stay as they were
+    }
+    return startEnabled_;
+}
+
+bool ProgrammingDialog::PressStart() {
+    if (session_.UseHexFile) {
+        if (fileText_.empty() || session_.HexRecordCount == 0) {
+            log_.Append("Pls. select correct Hex file!\r\n");
             return false;
         }
-    } else if (page.hexLines.empty()) {
-        page.AppendLog("Pls. generate customer data first!\r\n");
+    } else if (hexLines_.empty()) {
+        log_.Append("Pls. generate customer data first!\r\n");
         return false;
     }
-    const bool started = StartFlashUpdate(page, session);
-    session.fileEdit.clear();
+    const bool started = StartFlashUpdate(log_, device_, session_);
+    fileText_.clear();
     return started;
 }
 
-bool PressOcmVersion(DataList& page, DeviceSession& session) {
-    const uint8_t port = static_cast<uint8_t>(page.device.SelectedPort);
+bool ProgrammingDialog::PressOcmVersion() {
+    const uint8_t port = static_cast<uint8_t>(device_.SelectedPort);
     const uint16_t version =
-        ReadOcmVersion(page, session, port, static_cast<uint8_t>(page.device.Slave_ID1()));
-    page.AppendLog(Format("Port %d, Current OCM version is %x\r\n", port, version));
+        ReadOcmVersion(log_, device_, session_, port, static_cast<uint8_t>(device_.Slave_ID1()));
+    log_.Append(Format("Port %d, Current OCM version is %x\r\n", port, version));
     return version != 0;
 }
 
-bool PressDumpRegisters(DataList& page, DeviceSession& session, std::string_view text) {
-    const uint8_t port = static_cast<uint8_t>(page.device.SelectedPort);
+bool ProgrammingDialog::PressReadCustomerCrc() {
+    return ReadCustomerCrc(log_, device_, session_, static_cast<uint8_t>(device_.SelectedPort),
+                           static_cast<uint8_t>(device_.Slave_ID1()), false);
+}
+
+bool ProgrammingDialog::PressDumpRegisters() {
+    const uint8_t port = static_cast<uint8_t>(device_.SelectedPort);
+    const std::string& text = fileText_;
     if (text == "0" || text == "1" || text == "2" || text == "3") {
-        DumpRegisters(page, session, port, static_cast<uint8_t>(text[0] - '0'));
-        return page.device.DriverPresent;
+        DumpRegisters(log_, session_, port, static_cast<uint8_t>(text[0] - '0'));
+        return device_.DriverPresent;
     }
     if (text == "customer") {
-        return ReadCustomerCrc(page, session, port, static_cast<uint8_t>(page.device.Slave_ID1()),
-                               true);
+        return ReadCustomerCrc(log_, device_, session_, port,
+                               static_cast<uint8_t>(device_.Slave_ID1()), true);
     }
-    page.AppendLog("Pls. set index 0 - 3 in Editbox!\r\n");
+    log_.Append("Pls. set index 0 - 3 in Editbox!\r\n");
     return false;
 }
 

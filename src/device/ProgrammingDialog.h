@@ -1,26 +1,83 @@
-// What the programming dialog does, without its window: opening, the source switch, the Start
-// check, the version button and the register dump dispatch. The GUI binds its controls to
-// these; the command line calls them in the order a user would press the buttons.
+// The FW Programming dialog without its window: what each control does and the state the
+// window shows (source, port, file edit, whether Start and the file controls are enabled, the
+// run's progress). The window binds its controls to these calls; the command line calls them
+// in the order a user would press the buttons. Process-wide state stays in DeviceSession.
 #pragma once
 
-#include <string_view>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "config/DataList.h"
+#include "base/Log.h"
 #include "device/DeviceSession.h"
+#include "device/DeviceState.h"
 
 namespace ktp {
 
-// Opening: the source follows HexLines (generated data when there are lines), then the OCM
-// start-up.
-void OpenProgrammingDialog(DataList& page, DeviceSession& session);
-// 0 "Using generate data", 1 "Using Hex File".
-void SelectSource(DataList& page, DeviceSession& session, int index);
-// "Start": true when a run was started.
-bool PressStart(DataList& page, DeviceSession& session);
-// "OCM version": true when the version could be read.
-bool PressOcmVersion(DataList& page, DeviceSession& session);
-// "Dump Registers" with the text of the edit: "0" .. "3" or "customer". False when the text
-// is neither or there is no driver.
-bool PressDumpRegisters(DataList& page, DeviceSession& session, std::string_view text);
+class ProgrammingDialog {
+  public:
+    static constexpr int kGeneratedSource = 0;  // "Using generate data"
+    static constexpr int kHexFileSource = 1;    // "Using Hex File"
+
+    // What the dialog uses of the page: its log, working folder, device state and generated
+    // lines, and the process's device session.
+    ProgrammingDialog(LogSink& log, std::filesystem::path workDir, DeviceState& device,
+                      const std::vector<std::string>& hexLines, DeviceSession& session)
+        : log_(log),
+          workDir_(std::move(workDir)),
+          device_(device),
+          hexLines_(hexLines),
+          session_(session) {}
+
+    // Opening: the source follows the generated lines (loaded when there are any), then the
+    // OCM start-up.
+    void Open();
+    // Combo 1012.
+    void SelectSource(int index);
+    // Combo 1014: SelectedPort.
+    void SelectPort(int index);
+    // "...": the chosen file (empty when the file dialog was cancelled); true when "Start" is
+    // enabled afterwards.
+    bool ChooseFile(const std::filesystem::path& path);
+    // What the user typed into edit 1004 (the index that "Dump Registers" reads).
+    void SetFileText(std::string text) { fileText_ = std::move(text); }
+    // "Start": true when a run was started. The window offers it only while startEnabled().
+    bool PressStart();
+    // "Clear": empties the log.
+    void PressClear() { log_.Clear(); }
+    // "OCM version": true when the version could be read.
+    bool PressOcmVersion();
+    // "Read Customer CRC32": false without a driver.
+    bool PressReadCustomerCrc();
+    // "Dump Registers" with the text of edit 1004: "0" .. "3" or "customer". False when the
+    // text is neither or there is no driver.
+    bool PressDumpRegisters();
+
+    int source() const { return session_.UseHexFile ? kHexFileSource : kGeneratedSource; }
+    int port() const { return static_cast<int>(device_.SelectedPort); }
+    const std::string& fileText() const { return fileText_; }
+    bool startEnabled() const { return startEnabled_; }
+    // Edit 1004, "..." and the bank box 1013.
+    bool fileControlsEnabled() const { return fileControlsEnabled_; }
+    bool portEnabled() const { return portEnabled_; }
+    // The run started by "Start": its phase and percentage, its lines to pump into the log.
+    FlashProgress Progress() const { return session_.run.Progress(); }
+    size_t PumpRunLog() { return session_.run.Pump(log_); }
+    // Pumps until the run ends; true when it succeeded.
+    bool WaitForRun() { return session_.run.Wait(log_); }
+
+  private:
+    void ShowSource(bool hexFile);
+
+    LogSink& log_;
+    std::filesystem::path workDir_;
+    DeviceState& device_;
+    const std::vector<std::string>& hexLines_;
+    DeviceSession& session_;
+    std::string fileText_;
+    bool startEnabled_ = false;
+    bool fileControlsEnabled_ = false;
+    bool portEnabled_ = true;
+};
 
 }  // namespace ktp

@@ -104,4 +104,14 @@ int CRegisterOperation::SetTestLine(uint8_t byte0, uint8_t byte1) {
     return device_->Request(kTestLineCode, input, {}) ? kWriteDone : kWriteFailed;
 }
 
+bool CRegisterOperation::HasTestLine() const {
+    std::lock_guard lock(mutex_);
+    return !device_ || device_->HasTestLine();
+}
+
+std::vector<std::string> CRegisterOperation::TakeNotes() {
+    std::lock_guard lock(mutex_);
+    return device_ ? device_->TakeNotes() : std::vector<std::string>{};
+}
+
 }  // namespace ktp

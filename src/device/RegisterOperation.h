@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "device/DriverBackend.h"
 
@@ -38,14 +40,26 @@ class CRegisterOperation {
     int WriteBlock(uint8_t port, uint8_t slave, uint8_t reg, std::span<const uint8_t> source);
     int WriteByte(uint8_t port, uint8_t slave, uint8_t reg, uint8_t value);
     int SetTestLine(uint8_t byte0, uint8_t byte1);
+    // False when the open device has no test line to drive (a plain I2C adapter).
+    bool HasTestLine() const;
+    // Lines the device has to say about the requests since the last call (a failing bus, an
+    // unknown control code), each once; the caller logs them where its run reports.
+    std::vector<std::string> TakeNotes();
+
+    // Holds the channel for a whole register sequence: a flash primitive (address, command,
+    // completion wait, read) from one thread must not have another thread's requests between
+    // its steps, or a service read could move the address between the worker's address check
+    // and its program command. Requests of the holding thread go on; other threads wait.
+    std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(mutex_); }
 
     uint32_t WriteCode = 0;
     uint32_t ReadCode = 0;
 
   private:
     // Requests come from the worker and the user-interface thread; each one is carried out
-    // whole, one at a time, so that a backend never sees two at once.
-    mutable std::mutex mutex_;
+    // whole, one at a time, so that a backend never sees two at once. Recursive, so that a
+    // held sequence can issue its own requests.
+    mutable std::recursive_mutex mutex_;
     std::unique_ptr<DriverDevice> device_;
     uint32_t handleValue_ = 0;
 };

@@ -17,14 +17,8 @@ constexpr uint32_t kAreaSize = 992;
 constexpr uint32_t kAreaCrcSpan = 988;
 constexpr uint32_t kArea1Start = 0x1E3E0;
 
-void TestPulse(DeviceSession& session) {
-    session.channel.SetTestLine(0, 1);
-    session.clock.SleepMs(100);
-    session.channel.SetTestLine(0, 0);
-}
-
 // Reads one customer area and logs its dump (when asked) and its CRC32.
-void LogArea(DataList& page, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
+void LogArea(LogSink& log, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
              bool dump, int index) {
     std::array<uint8_t, kAreaSize> area;
     area.fill(0xFF);
@@ -37,25 +31,25 @@ void LogArea(DataList& page, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave,
     if (dump) {
         for (size_t i = 0; i < area.size(); ++i) {
             if (i != 0 && i % 32 == 0)
-                page.AppendLog("\r\n");
-            page.AppendLog(Format("%.2x ", area[i]));
+                log.Append("\r\n");
+            log.Append(Format("%.2x ", area[i]));
         }
-        page.AppendLog("\r\n");
+        log.Append("\r\n");
     }
-    page.AppendLog(Format("Area %d CRC32 = %.8x\r\n", index,
-                          Crc32(std::span<const uint8_t>(area.data(), kAreaCrcSpan))));
+    log.Append(Format("Area %d CRC32 = %.8x\r\n", index,
+                      Crc32(std::span<const uint8_t>(area.data(), kAreaCrcSpan))));
 }
 
 }  // namespace
 
-void OcmStartup(DataList& page, DeviceSession& session) {
+void OcmStartup(LogSink& log, DeviceSession& session) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     bool linked = false;
     for (int attempt = 0; attempt < 32 && !linked; ++attempt) {
         linked = eeprom.ReadReg(0, 0x00, 0x00) != CRegisterOperation::kReadFailed;
     }
     if (!linked) {
-        page.AppendLog("Failed to power up OCM!\r\n");
+        log.Append("Failed to power up OCM!\r\n");
         return;
     }
     auto readVersion = [&] {
@@ -67,29 +61,30 @@ void OcmStartup(DataList& page, DeviceSession& session) {
         session.ocmVersion = readVersion();
     }
     session.ocmVersion = static_cast<uint16_t>(readVersion() & 0x7FFF);
-    page.AppendLog(Format("OCM current verion = %x\r\n", session.ocmVersion));
+    log.Append(Format("OCM current verion = %x\r\n", session.ocmVersion));
     eeprom.PowerUpOcm(0, 0x01);
-    page.AppendLog("Power up OCM ...\r\n");
+    log.Append("Power up OCM ...\r\n");
 }
 
-uint16_t ReadOcmVersion(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave) {
-    if (!page.device.DriverPresent) {
-        page.AppendLog("No device available!\r\n");
+uint16_t ReadOcmVersion(LogSink& log, const DeviceState& device, DeviceSession& session,
+                        uint8_t port, uint8_t slave) {
+    if (!device.DriverPresent) {
+        log.Append("No device available!\r\n");
         return 0;
     }
     std::array<uint8_t, 2> bytes{};
     const uint8_t result = session.channel.ReadBlock(port, slave, kRegVersionHigh, bytes);
     if (result != CRegisterOperation::kReadDone) {
-        page.AppendLog(Format("Read version error, %x\r\n", result));
+        log.Append(Format("Read version error, %x\r\n", result));
         return 0;
     }
     return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave,
-                     bool dump) {
-    if (!page.device.DriverPresent) {
-        page.AppendLog("No driver found, only for generate Hex file ...\r\n");
+bool ReadCustomerCrc(LogSink& log, const DeviceState& device, DeviceSession& session, uint8_t port,
+                     uint8_t slave, bool dump) {
+    if (!device.DriverPresent) {
+        log.Append("No driver found, only for generate Hex file ...\r\n");
         return false;
     }
     CEEpromUpdate eeprom(session.channel, session.clock);
@@ -98,40 +93,40 @@ bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8
     first.fill(0);
     eeprom.ReadFlashPage(port, slave, kCustomerFlashAddress, first);
     if (AllErased(first)) {
-        page.AppendLog("Customer Area is empty.\r\n");
+        log.Append("Customer Area is empty.\r\n");
     } else {
-        LogArea(page, eeprom, port, slave, kCustomerFlashAddress, dump, 0);
+        LogArea(log, eeprom, port, slave, kCustomerFlashAddress, dump, 0);
         first.fill(0);
         eeprom.ReadFlashPage(port, slave, kArea1Start, first);
         if (AllErased(first)) {
-            page.AppendLog("Area 1 is empty.\r\n");
+            log.Append("Area 1 is empty.\r\n");
         } else {
-            LogArea(page, eeprom, port, slave, kArea1Start, dump, 1);
+            LogArea(log, eeprom, port, slave, kArea1Start, dump, 1);
         }
     }
-    TestPulse(session);
+    GiveTestPulse(session.channel, session.clock, log);
     return true;
 }
 
-void DumpRegisters(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave) {
+void DumpRegisters(LogSink& log, DeviceSession& session, uint8_t port, uint8_t slave) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     std::array<uint8_t, 256> values{};
     for (size_t i = 0; i < values.size(); ++i) {
         values[i] = eeprom.ReadReg(port, slave, static_cast<uint8_t>(i));
     }
-    page.AppendLog("    ");
+    log.Append("    ");
     for (int column = 0; column < 16; ++column)
-        page.AppendLog(Format("%.2x ", column));
-    page.AppendLog("\r\n");
-    page.AppendLog("00: ");
+        log.Append(Format("%.2x ", column));
+    log.Append("\r\n");
+    log.Append("00: ");
     for (size_t i = 0; i < values.size(); ++i) {
         if (i != 0 && i % 16 == 0) {
-            page.AppendLog("\r\n");
-            page.AppendLog(Format("%.2x: ", static_cast<unsigned>(i)));
+            log.Append("\r\n");
+            log.Append(Format("%.2x: ", static_cast<unsigned>(i)));
         }
-        page.AppendLog(Format("%.2x ", values[i]));
+        log.Append(Format("%.2x ", values[i]));
     }
-    page.AppendLog("\r\n");
+    log.Append("\r\n");
 }
 
 }  // namespace ktp

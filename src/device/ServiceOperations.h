@@ -4,17 +4,20 @@
 
 #include <cstdint>
 
-#include "config/DataList.h"
+#include "base/Log.h"
 #include "device/DeviceSession.h"
+#include "device/DeviceState.h"
 
 namespace ktp {
 
-void OcmStartup(DataList& page, DeviceSession& session);
+// Each reports through `log`; `device` says whether there is a driver.
+void OcmStartup(LogSink& log, DeviceSession& session);
 // The version, 0 on failure.
-uint16_t ReadOcmVersion(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave);
+uint16_t ReadOcmVersion(LogSink& log, const DeviceState& device, DeviceSession& session,
+                        uint8_t port, uint8_t slave);
 // False when there is no driver.
-bool ReadCustomerCrc(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave,
-                     bool dump);
-void DumpRegisters(DataList& page, DeviceSession& session, uint8_t port, uint8_t slave);
+bool ReadCustomerCrc(LogSink& log, const DeviceState& device, DeviceSession& session, uint8_t port,
+                     uint8_t slave, bool dump);
+void DumpRegisters(LogSink& log, DeviceSession& session, uint8_t port, uint8_t slave);
 
 }  // namespace ktp

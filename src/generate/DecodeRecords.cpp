@@ -213,6 +213,12 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
                 object.fields.push_back(
                     {Format("SVID %zu", object.fields.size() + 1), Format("0x%04X", svid)});
             }
+            // An odd list pads its last word with 0x0000, and an even list ending in SVID
+            // 0x0000 is the same bytes: say both rather than drop a possible SVID.
+            if (!words.empty() && (words.back() & 0xFFFFu) == 0) {
+                object.fields.push_back({Format("SVID %zu", object.fields.size() + 1),
+                                         "lower half 0x0000: padding, or SVID 0x0000"});
+            }
             record.objects.push_back(object);
             break;
         }

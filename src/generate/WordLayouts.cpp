@@ -52,6 +52,19 @@ constexpr WordField kVariable[] = {
     {"Maximum Voltage", 3, B::kDec, 20, 10, 50, 0, "mV"},
     {"Supply Type", 2, B::kDec, 30, 2},
 };
+// A sink asks for what it uses: the same bits, named as the sink's objects name them.
+constexpr WordField kBatterySink[] = {
+    {"Operational Power", 5, B::kDec, 0, 10, 250, 0, "mW"},
+    {"Minimum Voltage", 4, B::kDec, 10, 10, 50, 0, "mV"},
+    {"Maximum Voltage", 3, B::kDec, 20, 10, 50, 0, "mV"},
+    {"Supply Type", 2, B::kDec, 30, 2},
+};
+constexpr WordField kVariableSink[] = {
+    {"Operational Current", 5, B::kDec, 0, 10, 10, 0, "mA"},
+    {"Minimum Voltage", 4, B::kDec, 10, 10, 50, 0, "mV"},
+    {"Maximum Voltage", 3, B::kDec, 20, 10, 50, 0, "mV"},
+    {"Supply Type", 2, B::kDec, 30, 2},
+};
 
 // Vendor defined objects (USB PD Discover Identity).
 constexpr WordField kIdHeader[] = {
@@ -153,6 +166,8 @@ constexpr WordLayout kFixedSourceLayout{"Fixed Supply PDO (source)", kFixedSourc
 constexpr WordLayout kFixedSinkLayout{"Fixed Supply PDO (sink)", kFixedSink};
 constexpr WordLayout kBatteryLayout{"Battery Supply PDO", kBattery};
 constexpr WordLayout kVariableLayout{"Variable Supply PDO", kVariable};
+constexpr WordLayout kBatterySinkLayout{"Battery Supply PDO (sink)", kBatterySink};
+constexpr WordLayout kVariableSinkLayout{"Variable Supply PDO (sink)", kVariableSink};
 constexpr WordLayout kIdHeaderLayout{"ID Header VDO", kIdHeader};
 constexpr WordLayout kCertStatLayout{"Cert Stat VDO", kCertStat};
 constexpr WordLayout kProductLayout{"Product VDO", kProduct};
@@ -199,9 +214,9 @@ const WordLayout* PdoLayout(uint32_t identifier, uint32_t subIndex) {
         case 1:
             return identifier == 0x01 ? &kFixedSinkLayout : &kFixedSourceLayout;
         case 2:
-            return &kBatteryLayout;
+            return identifier == 0x01 ? &kBatterySinkLayout : &kBatteryLayout;
         case 3:
-            return &kVariableLayout;
+            return identifier == 0x01 ? &kVariableSinkLayout : &kVariableLayout;
         default:
             return nullptr;
     }

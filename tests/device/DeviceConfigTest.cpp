@@ -30,7 +30,7 @@ TEST_P(DeviceIni, SettingsCodesAndOutcome) {
     DeviceSession session(clock);
     if (!GetParam().ini.empty())
         WriteFile(fixture.dir / "Device.ini", GetParam().ini);
-    LoadDeviceConfig(fixture.page, session);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
     EXPECT_EQ(fixture.log.Text(), GetParam().log);
     EXPECT_EQ(session.channel.WriteCode, GetParam().writeCode);
     EXPECT_EQ(session.channel.ReadCode, GetParam().readCode);
@@ -65,7 +65,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "Device class " + kOtherGuid + " is not supported on this system.\r\n" + kNoDriver,
                 0, 0, 1, false},
         IniCase{"UnusableSimulatorFlashFile", kSimGuidLine + "SimFlashFile: ./\r\n", kNoDriver, 0,
-                0, 0, false}),
+                0, 0, false},
+        // Bad simulator values: a line each, the default taken, the driver still found.
+        IniCase{"BadSimulatorValues",
+                kSimGuidLine + "SimTiming: fast\r\nSimFaultRate: 1001\r\nSimFaultSeed: -3\r\n",
+                "Device.ini: SimTiming \"fast\" is not typical or slow, typical timing used.\r\n"
+                "Device.ini: SimFaultRate \"1001\" is not 0 - 1000 faults per 1000 requests, no "
+                "faults injected.\r\n"
+                "Device.ini: SimFaultSeed \"-3\" is not a decimal number, seed 1 used.\r\n" +
+                    kFound,
+                0, 0, 0, true},
+        IniCase{"SimulatorFaultsAndSlowTiming",
+                kSimGuidLine +
+                    "SimTiming: slow\r\nSimFaultRate: 5\r\nSimFaultSeed: 18446744073709551615\r\n",
+                "Simulator: 5 faults per 1000 requests, seed 18446744073709551615.\r\n" + kFound, 0,
+                0, 0, true},
+        IniCase{"SeedTooLarge", kSimGuidLine + "SimFaultSeed: 18446744073709551616\r\n",
+                "Device.ini: SimFaultSeed \"18446744073709551616\" is not a decimal number, seed 1 "
+                "used.\r\n" +
+                    kFound,
+                0, 0, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
@@ -73,7 +92,8 @@ TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
         "Device_GUID: ",  "Slave_ID0: ",  "Slave_ID1: ", "Slave_ID2: ", "Slave_ID3: ",
         "DeviceType_w: ", "Function_w: ", "Method_w: ",  "Access_w: ",  "DeviceType_r: ",
         "Function_r: ",   "Method_r: ",   "Access_r: "};
-    std::vector<std::string_view> extra = {kSimFlashFileKey};
+    std::vector<std::string_view> extra = {kSimFlashFileKey, kSimTimingKey, kSimFaultSeedKey,
+                                           kSimFaultRateKey};
 #ifdef __linux__
     extra.insert(extra.end(), std::begin(kI2cBusKeys), std::end(kI2cBusKeys));
     extra.insert(extra.end(), std::begin(kI2cAddrKeys), std::end(kI2cAddrKeys));
@@ -96,7 +116,7 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
     const auto now = [&clock] { return clock.totalMs * 1000; };
     {
         DeviceSession session(clock, now);
-        LoadDeviceConfig(fixture.page, session);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         ASSERT_TRUE(fixture.page.device.DriverPresent);
         EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
         CEEpromUpdate eeprom(session.channel, clock);
@@ -104,12 +124,12 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
         std::array<uint8_t, 32> page;
         page.fill(0x5A);
         eeprom.WriteFlashPage(0, 1, 0x1E000, page);
-        CloseDeviceConfig(fixture.page, session);
+        CloseDeviceConfig(fixture.page.device, session);
     }
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin").substr(0x1E000, 33),
               std::string(32, 'Z') + "\xff");
     DeviceSession next(clock, now);
-    LoadDeviceConfig(fixture.page, next);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, next);
     std::array<uint8_t, 32> back{};
     CEEpromUpdate(next.channel, clock).ReadFlashPage(0, 1, 0x1E000, back);
     EXPECT_EQ(back[31], 0x5A);

@@ -26,8 +26,13 @@ std::string DescribeRequest(uint32_t code, std::span<const uint8_t> input) {
 
 bool RecordingDevice::Request(uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
+    const std::string described = DescribeRequest(code, input);
     if (recording)
-        requests.push_back(DescribeRequest(code, input));
+        requests.push_back(described);
+    if (failFrom && (dead_ || described == *failFrom)) {
+        dead_ = true;
+        return false;
+    }
     const auto request = DecodeRegisterRequest(input);
     if (failReadsOf && code == kBackendReadCode && request && request->reg == *failReadsOf)
         return false;
@@ -104,6 +109,22 @@ std::string HexFileText(const std::vector<uint8_t>& bytes, uint32_t address) {
         text += line + Format("%.2X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
     }
     return text + ":00000001FF\r\n";
+}
+
+FlashJob Job(const std::vector<uint8_t>& image, uint32_t start, uint8_t port) {
+    FlashJob job;
+    job.image = image;
+    job.image.resize(kFlashImageSize, 0xFF);
+    job.start = start;
+    job.length = static_cast<uint32_t>(image.size());
+    job.port = port;
+    job.slave = 0x01;
+    return job;
+}
+
+std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size) {
+    const auto flash = chip.Flash();
+    return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
 }
 
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {

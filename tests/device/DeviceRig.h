@@ -18,6 +18,8 @@
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
 #include "device/FaultInjector.h"
+#include "device/FlashUpdate.h"
+#include "device/ProgrammingDialog.h"
 #include "support/TestSupport.h"
 
 namespace ktp::test {
@@ -38,10 +40,13 @@ class RecordingDevice : public DriverDevice {
     std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
     // Reads of this register fail at the driver (recorded, not passed on).
     std::optional<uint8_t> failReadsOf;
+    // From the first request described as this on, every request fails (a link that dies).
+    std::optional<std::string> failFrom;
     std::array<int, 256> readsOf{};
 
   private:
     std::unique_ptr<DriverDevice> next_;
+    bool dead_ = false;
 };
 
 // Hands out one prepared device.
@@ -81,6 +86,7 @@ struct DeviceRig : ::testing::Test {
     RecordingDevice* recorder = nullptr;
     FaultInjectingBackend* faults = nullptr;
     CEEpromUpdate eeprom{session.channel, clock};
+    ProgrammingDialog dialog{log, dir.path(), page.device, page.hexLines, session};
 };
 
 // The CRC32 trailer that closes a customer area or firmware image: `bytes` with the CRC of all
@@ -88,6 +94,10 @@ struct DeviceRig : ::testing::Test {
 void SealWithCrc(std::vector<uint8_t>& bytes);
 // An Intel HEX file of 16-byte data records from `address` on, then the end record.
 std::string HexFileText(const std::vector<uint8_t>& bytes, uint32_t address);
+// A run of `image` (padded to the image buffer) to `start` on `port`, slave 0x01.
+FlashJob Job(const std::vector<uint8_t>& image, uint32_t start, uint8_t port = 0);
+// The chip's flash from `start` on.
+std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size);
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 

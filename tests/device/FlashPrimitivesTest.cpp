@@ -26,7 +26,9 @@ Requests SetBits(const char* reg, const char* after) {
     return {std::string("R 01 ") + reg, std::string("W 01 ") + reg + " " + after};
 }
 
-const Requests kWaitDone = {"R 01 05"};
+// The controller is busy for a moment after each command: the first read of 0x05 says "not
+// done", the second one, 1 ms later, "done".
+const Requests kWaitDone = {"R 01 05", "R 01 05"};
 const Requests kWriteEnable = Concat({{"W 01 33 06"}, SetBits("30", "40"), kWaitDone});
 const Requests kStatusPass = Concat({SetBits("5c", "80"), kWaitDone, {"R 01 35"}});
 Requests Address(const char* bit16, const char* high, const char* low) {
@@ -37,12 +39,21 @@ Requests Address(const char* bit16, const char* high, const char* low) {
             "R 01 03",
             "R 01 0c 2"};
 }
+Requests StatusPasses(int n) {
+    Requests passes;
+    for (int i = 0; i < n; ++i)
+        passes.insert(passes.end(), kStatusPass.begin(), kStatusPass.end());
+    return passes;
+}
+// The status write keeps the flash busy for 10 ms; every pass takes 2 ms (the controller's
+// moment and the sleep): five busy passes, then the one that finds it ready.
 const Requests kPrepare = Concat({SetBits("6e", "40"),
                                   SetBits("88", "80"),
                                   kWriteEnable,
                                   {"R 01 31", "W 01 31 00"},
                                   SetBits("30", "04"),
-                                  kWaitDone});
+                                  kWaitDone,
+                                  StatusPasses(6)});
 
 struct SequenceCase {
     const char* name;
@@ -78,12 +89,14 @@ const SequenceCase kSequenceCases[] = {
          std::array<uint8_t, 32> page{};
          e.ReadFlashPage(0, 1, 0x1E020, page);
      },
-     Concat({Address("80", "e0", "20"),
+     // the flash is seen ready before the read: a busy one would ignore it
+     Concat({kStatusPass,
+             Address("80", "e0", "20"),
              {"W 01 2e 00", "W 01 2f 1f"},
              SetBits("30", "02"),
              kWaitDone,
              {"R 01 3c 32"}})},
-    // The simulated page program keeps the flash busy for 0.5 ms: one busy pass, one sleep.
+    // The simulated page program keeps the flash busy for 0.7 ms, over by the first pass.
     {"WritePage",
      [](CEEpromUpdate& e) {
          std::array<uint8_t, 32> data;
@@ -96,7 +109,6 @@ const SequenceCase kSequenceCases[] = {
              {"W 01 2e 00", "W 01 2f 1f"},
              SetBits("30", "01"),
              kWaitDone,
-             kStatusPass,
              kStatusPass})},
     {"PrepareFlash", [](CEEpromUpdate& e) { e.PrepareFlash(0, 1); }, kPrepare},
     {"EraseSectorAbove64K", [](CEEpromUpdate& e) { e.EraseSector(0, 1, 0x1E000); },
@@ -107,13 +119,8 @@ const SequenceCase kSequenceCases[] = {
              {"W 01 34 20", "W 01 0c e0", "R 01 03", "R 01 0c"},
              SetBits("30", "20"),
              kWaitDone,
-             // 30 ms of erase: 31 passes, 30 of them busy
-             [] {
-                 Requests passes;
-                 for (int i = 0; i < 31; ++i)
-                     passes.insert(passes.end(), kStatusPass.begin(), kStatusPass.end());
-                 return passes;
-             }()})},
+             // 45 ms of erase, 2 ms a pass: 22 busy passes, then the ready one
+             StatusPasses(23)})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Primitives, FlashSequences, ::testing::ValuesIn(kSequenceCases),
@@ -163,7 +170,9 @@ TEST_F(DeviceRig, CompletionWaitGivesUpAfter51ReadsAnd51Sleeps) {
     EXPECT_EQ(clock.sleeps, 51u);
 }
 
-TEST_F(DeviceRig, EraseAfterA50SleepCompletionWaitMakesOneStatusPass) {
+// A flash that stays busy is waited for up to the slow erase time (400 ms), counted on from
+// the completion wait: after 50 sleeps there, 401 status passes and 401 sleeps.
+TEST_F(DeviceRig, EraseWaitsForTheSlowestEraseCountingOnFromTheCompletionWait) {
     Attach(FaultPlan{.flashBusyForever = true});
     // Once the erase has been issued, the next 50 reads of 0x05 say "not done".
     int notDone = 0;
@@ -176,14 +185,11 @@ TEST_F(DeviceRig, EraseAfterA50SleepCompletionWaitMakesOneStatusPass) {
         ++notDone;
         return 0x00;
     };
-    eeprom.EraseSector(0, 1, 0x1E000);
+    EXPECT_FALSE(eeprom.EraseSector(0, 1, 0x1E000));
     const Requests sent = Take();
     const auto erase = std::find(sent.begin(), sent.end(), "W 01 30 20");
     ASSERT_NE(erase, sent.end());
-    EXPECT_EQ(std::count(erase, sent.end(), "R 01 35"), 1);
-    // 12 ms twice before the erase, 50 sleeps of the completion wait, one after the pass.
-    EXPECT_EQ(clock.sleeps, 2u + 50u + 1u);
-    EXPECT_EQ(clock.totalMs, 24u + 50u + 1u);
+    EXPECT_EQ(std::count(erase, sent.end(), "R 01 35"), CEEpromUpdate::kEraseStatusCount - 50 + 1);
 }
 
 // A controller that never reports the status fetch done no longer holds the thread for good:
@@ -192,8 +198,9 @@ TEST_F(DeviceRig, StatusWaitIsBoundedWhenTheControllerNeverFinishes) {
     Attach(FaultPlan{.controllerNeverDone = true});
     std::array<uint8_t, 32> data{};
     eeprom.WriteFlashPage(0, 1, 0x1E000, data);
-    // WriteEnable, program and the one status pass: three completion waits of 51 reads.
-    EXPECT_EQ(recorder->readsOf[0x05], 3 * 51);
+    // WriteEnable and program, then three status passes that fail in a row: five completion
+    // waits of 51 reads.
+    EXPECT_EQ(recorder->readsOf[0x05], 5 * 51);
     EXPECT_EQ(recorder->readsOf[0x35], 0);
 }
 

@@ -12,22 +12,6 @@ namespace ktp::test {
 
 namespace {
 
-FlashJob Job(const std::vector<uint8_t>& image, uint32_t start) {
-    FlashJob job;
-    job.image = image;
-    job.image.resize(kFlashImageSize, 0xFF);
-    job.start = start;
-    job.length = static_cast<uint32_t>(image.size());
-    job.port = 0;
-    job.slave = 0x01;
-    return job;
-}
-
-std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size) {
-    const auto flash = chip.Flash();
-    return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
-}
-
 std::string PercentLines(const std::string& list) {
     std::string lines = "0%\r\n";
     size_t start = 0;
@@ -118,7 +102,7 @@ TEST_F(DeviceRig, CustomerDataAnywhereElseIsRefused) {
     EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
+TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheRememberedBankFollowsTheSwitch) {
     Attach();
     recorder->recording = false;
     auto firmware = [](uint32_t seed) {
@@ -137,16 +121,23 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
         std::string::npos);
     EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
     EXPECT_TRUE(chip->BankBCurrent());
+    EXPECT_EQ(session.rememberedBankB, true);
 
-    // Same process: the remembered bank A sends the image to bank B again, over the earlier
-    // image, which the erase now covers up to its last page (0x1DBFF).
+    // Same process: bank B runs now, so the second image goes to bank A; the running image
+    // stays as it is.
     const auto second = firmware(2);
     ASSERT_TRUE(RunFlashUpdate(session, Job(second, 0), log));
     text = log.Take();
-    EXPECT_EQ(text.rfind("Current bank is A\r\n", 0), 0u);
-    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), second);
+    EXPECT_EQ(text.rfind("Current bank is B\r\nBank A erase done...\r\n"
+                         "Port: 0, Slave : 1, Start address: 0, size = e000\r\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("Switch ponit to bank 0 ...\r\n"), std::string::npos);
+    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), second);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
+    EXPECT_FALSE(chip->BankBCurrent());
 
-    // A new process reads bank B from the marker and programs bank A.
+    // A new process reads bank A from the marker and programs bank B.
     DeviceSession next(clock, Now());
     next.channel.WriteCode = kBackendWriteCode;
     next.channel.ReadCode = kBackendReadCode;
@@ -155,13 +146,10 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheFirstBankReadIsRemembered) {
     const auto third = firmware(3);
     ASSERT_TRUE(RunFlashUpdate(next, Job(third, 0), log));
     text = log.Take();
-    EXPECT_EQ(text.rfind("Current bank is B\r\nBank A erase done...\r\n"
-                         "Port: 0, Slave : 1, Start address: 0, size = e000\r\n",
-                         0),
-              0u);
-    EXPECT_NE(text.find("Switch ponit to bank 0 ...\r\n"), std::string::npos);
-    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), third);
-    EXPECT_FALSE(chip->BankBCurrent());
+    EXPECT_EQ(text.rfind("Current bank is A\r\n", 0), 0u);
+    EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), third);
+    EXPECT_EQ(FlashRange(*chip, 0, kFirmwareImageSize), second);
+    EXPECT_TRUE(chip->BankBCurrent());
 }
 
 TEST_F(DeviceRig, UnreadableBankMarkerErasesNoBank) {
@@ -192,7 +180,7 @@ TEST_F(DeviceRig, UnreadableBankMarkerErasesNoBank) {
 }
 
 TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
-    EXPECT_FALSE(StartFlashUpdate(page, session));
+    EXPECT_FALSE(StartFlashUpdate(log, page.device, session));
     EXPECT_EQ(log.Take(), "No Device available!\r\n");
 
     Attach();
@@ -200,9 +188,9 @@ TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
     std::copy(image.begin(), image.end(), page.device.FlashImage.begin());
     page.device.FlashStart = 0x1E000;
     page.device.FlashLength = 992;
-    ASSERT_TRUE(StartFlashUpdate(page, session));
+    ASSERT_TRUE(StartFlashUpdate(log, page.device, session));
     // The worker cannot end before its lines have been pumped, so this start meets it running.
-    EXPECT_FALSE(StartFlashUpdate(page, session));
+    EXPECT_FALSE(StartFlashUpdate(log, page.device, session));
     EXPECT_TRUE(WaitFlashUpdate(session, log));
     const std::string text = log.Take();
     EXPECT_EQ(text.rfind("Flash update is running, pls. wait until it ends!\r\n"
@@ -229,7 +217,7 @@ TEST_F(DeviceRig, SessionEndingWithoutPumpingDoesNotHoldTheRun) {
         own.channel.ReadCode = kBackendReadCode;
         SimulatorBackend backend(chip);
         ASSERT_NE(own.channel.FindDevice(backend, *ParseGuid(kSimulatorGuid)), kNotFound);
-        ASSERT_TRUE(StartFlashUpdate(page, own));
+        ASSERT_TRUE(StartFlashUpdate(log, page.device, own));
     }
     EXPECT_EQ(log.Take(), "");
     EXPECT_EQ(FlashRange(*chip, 0x1E000, 992), image);

@@ -8,11 +8,11 @@ namespace {
 
 TEST(FwProgrammingCommandTest, WithoutADriverEveryChoiceLogsNoDeviceFound) {
     test::PageFixture f;
-    EXPECT_FALSE(FwProgrammingAvailable(f.page));
-    EXPECT_FALSE(FwProgrammingAvailable(f.page));
+    EXPECT_FALSE(FwProgrammingAvailable(f.page.log, f.page.device));
+    EXPECT_FALSE(FwProgrammingAvailable(f.page.log, f.page.device));
     EXPECT_EQ(f.log.Take(), "No device found!\r\nNo device found!\r\n");
     f.page.device.DriverPresent = true;
-    EXPECT_TRUE(FwProgrammingAvailable(f.page));
+    EXPECT_TRUE(FwProgrammingAvailable(f.page.log, f.page.device));
     EXPECT_EQ(f.log.Take(), "");
 }
 

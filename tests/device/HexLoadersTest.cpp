@@ -14,7 +14,7 @@ struct HexFiles : DeviceRig {
     // Writes `text` as `name` in the working folder and loads it.
     bool Load(const std::string& text, const std::string& name = "image.hex") {
         WriteFile(dir / name, text);
-        return LoadHexFile(page, session, name);
+        return dialog.ChooseFile(name);
     }
     std::vector<uint8_t> Image(size_t size) const {
         return std::vector<uint8_t>(page.device.FlashImage.begin(),
@@ -38,7 +38,7 @@ TEST_F(HexFiles, OneBlockCustomerFileLoadsAndEnablesStart) {
     EXPECT_EQ(page.device.FlashLength, 992u);
     EXPECT_EQ(Image(992), area);
     EXPECT_EQ(session.HexRecordCount, 62u);
-    EXPECT_EQ(session.fileEdit, "image.hex");
+    EXPECT_EQ(dialog.fileText(), "image.hex");
 }
 
 TEST_F(HexFiles, TwoBlockFileChecksBlockOneAndOnlyLogsBlockTwo) {
@@ -70,13 +70,27 @@ TEST_F(HexFiles, FirmwareFileOfAllRecordsLoadsWithBlanksBetweenFields) {
     EXPECT_EQ(session.HexRecordCount, 3584u);
 }
 
-TEST_F(HexFiles, CrcMismatchLoadsTheImageButDisablesStart) {
-    auto area = Sealed(992, 1);
+// A file whose CRC32 does not match logs as before but never becomes the image: switching
+// the source back to the generated data must not program it.
+TEST_F(HexFiles, CrcMismatchLeavesTheImageAndDisablesStart) {
+    const auto before = Sealed(992, 2);
+    EXPECT_TRUE(Load(HexFileText(before, 0xE000)));
+    log.Take();
+    auto area = Sealed(kFlashImageSize, 1);
     area[5] ^= 1;
-    EXPECT_FALSE(Load(HexFileText(area, 0xE000)));
-    EXPECT_TRUE(log.Take().ends_with("CRC32 not match, pls. check Hex file!\r\n"));
+    EXPECT_FALSE(Load(HexFileText(area, 0)));
+    const uint32_t computed = Crc32(std::span<const uint8_t>(area.data(), kFlashImageSize - 4));
+    const size_t end = kFlashImageSize;
+    const uint32_t stored = uint32_t{area[end - 4]} << 24 | uint32_t{area[end - 3]} << 16 |
+                            uint32_t{area[end - 2]} << 8 | area[end - 1];
+    EXPECT_EQ(log.Take(),
+              "OCM file ... \r\nStart addr = 0, length = e000\r\n" +
+                  Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored) +
+                  "CRC32 not match, pls. check Hex file!\r\n");
+    EXPECT_EQ(page.device.FlashStart, kCustomerFlashAddress);
     EXPECT_EQ(page.device.FlashLength, 992u);
-    EXPECT_FALSE(session.startEnabled);
+    EXPECT_EQ(Image(992), before);
+    EXPECT_FALSE(dialog.startEnabled());
 }
 
 struct RefusedCase {
@@ -92,7 +106,7 @@ TEST_P(RefusedFiles, LeaveTheLoadedImageAndStartAsTheyWere) {
     ASSERT_TRUE(Load(HexFileText(area, 0xE000), "good.hex"));
     log.Take();
     const bool loaded =
-        GetParam().text.empty() ? LoadHexFile(page, session, "missing.hex") : Load(GetParam().text);
+        GetParam().text.empty() ? dialog.ChooseFile("missing.hex") : Load(GetParam().text);
     EXPECT_TRUE(loaded);  // "Start" stays as it was
     EXPECT_EQ(log.Take(), GetParam().message);
     EXPECT_EQ(page.device.FlashLength, 992u);
@@ -125,7 +139,7 @@ TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
         start = end + 2;
     }
     page.hexLines.resize(62);
-    OpenProgrammingDialog(page, session);
+    dialog.Open();
     // Without a device every register reads 0xFF: the start-up sees a link and version 0x7fff.
     EXPECT_EQ(log.Take(),
               "Preparing for hex burn ... \r\nTotal line = 62\r\n"
@@ -135,14 +149,14 @@ TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
     EXPECT_EQ(page.device.FlashLength, 992u);
     EXPECT_EQ(Image(992), std::vector<uint8_t>(areas.begin(), areas.begin() + 992));
     EXPECT_FALSE(session.UseHexFile);
-    EXPECT_TRUE(session.startEnabled);
+    EXPECT_TRUE(dialog.startEnabled());
 
     page.hexLines.push_back(":10E3E000" + std::string(32, '0') + "00");
-    LoadGeneratedData(page);
+    LoadGeneratedData(log, page.hexLines, page.device);
     EXPECT_EQ(page.device.FlashLength, 1984u);
     // A line outside the customer areas is refused, not written past the buffer.
     page.hexLines = {":10EFF000" + std::string(32, '0') + "00"};
-    LoadGeneratedData(page);
+    LoadGeneratedData(log, page.hexLines, page.device);
     EXPECT_NE(log.Take().find("Line 0 is outside the customer areas, skipped!\r\n"),
               std::string::npos);
 }
@@ -151,19 +165,19 @@ TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
 // programmed by "Start" in the next one.
 TEST_F(HexFiles, ReopenedDialogStartsWithAnEmptyFileEdit) {
     ASSERT_TRUE(Load(HexFileText(Sealed(992, 1), 0xE000)));
-    OpenProgrammingDialog(page, session);
+    dialog.Open();
     log.Take();
-    EXPECT_TRUE(session.fileEdit.empty());
-    EXPECT_FALSE(PressStart(page, session));
+    EXPECT_TRUE(dialog.fileText().empty());
+    EXPECT_FALSE(dialog.PressStart());
     EXPECT_EQ(log.Take(), "Pls. select correct Hex file!\r\n");
 }
 
 TEST_F(HexFiles, StartChecksTheChosenSource) {
     session.UseHexFile = true;
-    EXPECT_FALSE(PressStart(page, session));
+    EXPECT_FALSE(dialog.PressStart());
     EXPECT_EQ(log.Take(), "Pls. select correct Hex file!\r\n");
-    SelectSource(page, session, 0);
-    EXPECT_FALSE(PressStart(page, session));
+    dialog.SelectSource(0);
+    EXPECT_FALSE(dialog.PressStart());
     EXPECT_EQ(log.Take(), "Select generate data ... \r\nPls. generate customer data first!\r\n");
 }
 

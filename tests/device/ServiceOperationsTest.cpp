@@ -16,33 +16,33 @@ struct Version8123 : DeviceRig {
 
 TEST_F(Version8123, StartupMasksBit15AndTheButtonDoesNot) {
     Attach();
-    OcmStartup(page, session);
+    OcmStartup(log, session);
     EXPECT_EQ(log.Take(), "OCM current verion = 123\r\nPower up OCM ...\r\n");
     EXPECT_EQ(chip->Register(1, 0x6E) & 0x40, 0x40);
-    EXPECT_TRUE(PressOcmVersion(page, session));
+    EXPECT_TRUE(dialog.PressOcmVersion());
     EXPECT_EQ(log.Take(), "Port 0, Current OCM version is 8123\r\n");
     // A second opening reads the version pair once more only.
     recorder->readsOf = {};
-    OcmStartup(page, session);
+    OcmStartup(log, session);
     EXPECT_EQ(recorder->readsOf[0xB4], 1);
 }
 
 TEST_F(DeviceRig, StartupWithoutLinkAndVersionReadsWithoutDriver) {
     Attach(FaultPlan{.failRequest = 1.0, .slave = 0x00});
-    OcmStartup(page, session);
+    OcmStartup(log, session);
     EXPECT_EQ(log.Take(), "Failed to power up OCM!\r\n");
     EXPECT_EQ(recorder->readsOf[0xB4], 0);
 
     page.device.DriverPresent = false;
-    EXPECT_FALSE(PressOcmVersion(page, session));
+    EXPECT_FALSE(dialog.PressOcmVersion());
     EXPECT_EQ(log.Take(), "No device available!\r\nPort 0, Current OCM version is 0\r\n");
-    EXPECT_FALSE(ReadCustomerCrc(page, session, 0, 1, false));
+    EXPECT_FALSE(ReadCustomerCrc(log, page.device, session, 0, 1, false));
     EXPECT_EQ(log.Take(), "No driver found, only for generate Hex file ...\r\n");
 }
 
 TEST_F(DeviceRig, VersionTransferFailureIsLoggedWithItsCode) {
     Attach(FaultPlan{.failRequest = 1.0});
-    EXPECT_FALSE(PressOcmVersion(page, session));
+    EXPECT_FALSE(dialog.PressOcmVersion());
     EXPECT_EQ(log.Take(), "Read version error, fe\r\nPort 0, Current OCM version is 0\r\n");
 }
 
@@ -52,13 +52,14 @@ TEST_F(DeviceRig, CustomerCrcOfBothAreasWithDump) {
     chip->SetFlash(area0, 0x1E000);
     auto area1 = PatternBytes(992, 4);
     chip->SetFlash(area1, 0x1E3E0);
-    EXPECT_TRUE(ReadCustomerCrc(page, session, 0, 1, false));
+    EXPECT_TRUE(ReadCustomerCrc(log, page.device, session, 0, 1, false));
     const uint32_t zeros = Crc32(std::span<const uint8_t>(area0.data(), 988));
     const uint32_t pattern = Crc32(std::span<const uint8_t>(area1.data(), 988));
     EXPECT_EQ(log.Take(), Format("Area 0 CRC32 = %.8x\r\nArea 1 CRC32 = %.8x\r\n", zeros, pattern));
     EXPECT_EQ(chip->Counters().testLineRequests, 2u);
 
-    EXPECT_TRUE(PressDumpRegisters(page, session, "customer"));
+    dialog.SetFileText("customer");
+    EXPECT_TRUE(dialog.PressDumpRegisters());
     std::string dump0;
     for (int row = 0; row < 31; ++row) {
         if (row != 0)
@@ -74,12 +75,12 @@ TEST_F(DeviceRig, CustomerCrcOfBothAreasWithDump) {
 TEST_F(DeviceRig, AreaWithAnErasedFirstPageCountsAsEmpty) {
     Attach();
     chip->SetFlash(PatternBytes(64, 2), 0x1E020);
-    EXPECT_TRUE(ReadCustomerCrc(page, session, 0, 1, false));
+    EXPECT_TRUE(ReadCustomerCrc(log, page.device, session, 0, 1, false));
     EXPECT_EQ(log.Take(), "Customer Area is empty.\r\n");
     EXPECT_EQ(chip->Counters().testLineRequests, 2u);
 
     chip->SetFlash(PatternBytes(32, 2), 0x1E000);
-    EXPECT_TRUE(ReadCustomerCrc(page, session, 0, 1, false));
+    EXPECT_TRUE(ReadCustomerCrc(log, page.device, session, 0, 1, false));
     EXPECT_NE(log.Take().find("Area 1 is empty.\r\n"), std::string::npos);
 }
 
@@ -87,7 +88,8 @@ TEST_F(DeviceRig, RegisterDumpTableAndDispatch) {
     Attach();
     chip->SetRegister(3, 0x00, 0xAB);
     chip->SetRegister(3, 0xFF, 0x5C);
-    EXPECT_TRUE(PressDumpRegisters(page, session, "3"));
+    dialog.SetFileText("3");
+    EXPECT_TRUE(dialog.PressDumpRegisters());
     std::string expected = "    00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \r\n";
     for (int row = 0; row < 16; ++row) {
         if (row != 0)
@@ -103,7 +105,8 @@ TEST_F(DeviceRig, RegisterDumpTableAndDispatch) {
         EXPECT_EQ(request.substr(0, 4), "R 03");
 
     for (const char* text : {"Customer", "4", "", " 1"}) {
-        EXPECT_FALSE(PressDumpRegisters(page, session, text));
+        dialog.SetFileText(text);
+        EXPECT_FALSE(dialog.PressDumpRegisters());
         EXPECT_EQ(log.Take(), "Pls. set index 0 - 3 in Editbox!\r\n") << text;
     }
     EXPECT_TRUE(Take().empty());

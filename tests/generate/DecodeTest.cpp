@@ -95,7 +95,22 @@ TEST(Encoders, PdoWordsAndTheirPhysicalValues) {
     EXPECT_EQ(DecodePdo(0x00, 0xC0000000u, 2).title,
               "PDO 2: Augmented PDO 0xC0000000 (not decoded)");
     EXPECT_EQ(DecodePdo(0x01, 0x4640A0C8u, 3).title,
-              "PDO 3: Battery Supply PDO 0x4640A0C8 = 2.00 V to 5.00 V, 50.00 W");
+              "PDO 3: Battery Supply PDO (sink) 0x4640A0C8 = 2.00 V to 5.00 V, 50.00 W");
+    // The sink's Battery and Variable objects carry what it uses, not what it could offer.
+    const struct {
+        uint8_t identifier;
+        uint32_t word;
+        const char* first;
+    } names[] = {
+        {0x00, 0x4640A0C8u, "Maximum Allowable Power (bits 9-0) = 50.00 W"},
+        {0x01, 0x4640A0C8u, "Operational Power (bits 9-0) = 50.00 W"},
+        {0x00, 0x8640A096u, "Maximum Current (bits 9-0) = 1.50 A"},
+        {0x01, 0x8640A096u, "Operational Current (bits 9-0) = 1.50 A"},
+    };
+    for (const auto& c : names) {
+        const auto field = DecodePdo(c.identifier, c.word, 1).fields.at(0);
+        EXPECT_EQ(field.name + " = " + field.value, c.first) << c.identifier;
+    }
 }
 
 // Every word against its formula written out independently of the layout tables: one slot at
@@ -227,10 +242,25 @@ TEST_F(RecordRoundTrip, SvidsStringsAndByteRecordsComeBack) {
     ASSERT_EQ(records.size(), 14u + 5 + 2);
     for (size_t count = 1; count <= 14; ++count) {
         const auto& fields = records[count - 1]->objects.at(0).fields;
-        ASSERT_EQ(fields.size(), count);
+        const size_t padded = count % 2;  // an odd list fills its last word with 0x0000
+        ASSERT_EQ(fields.size(), count + padded);
         for (size_t i = 0; i < count; ++i)
             EXPECT_EQ(fields[i].value, Format("0x%04zX", 0xFF01 + i));
+        if (padded) {
+            EXPECT_EQ(fields.back().value, "lower half 0x0000: padding, or SVID 0x0000");
+        }
     }
+    // An even list ending in SVID 0x0000 is the same bytes, and is reported the same way.
+    std::array<uint8_t, kRecordSize> even;
+    even.fill(0xFF);
+    const uint8_t head[] = {0x05, 0x03, 0x00, 0x00, 0x01, 0xFF};
+    std::copy(std::begin(head), std::end(head), even.begin());
+    even[6] = ChecksumOf(std::span<const uint8_t>(even).first(6));
+    const auto evenFields = DecodeRecord(even, 0xE000).objects.at(0).fields;
+    ASSERT_EQ(evenFields.size(), 2u);
+    EXPECT_EQ(evenFields[0].name + " = " + evenFields[0].value, "SVID 1 = 0xFF01");
+    EXPECT_EQ(evenFields[1].name + " = " + evenFields[1].value,
+              "SVID 2 = lower half 0x0000: padding, or SVID 0x0000");
     for (size_t i = 0; i < strings.size(); ++i) {
         const auto& objects = records[14 + i]->objects;
         EXPECT_EQ(objects.back().fields.at(1).value, "\"" + strings[i] + "\"");

@@ -138,7 +138,8 @@ void ExpectReportHoldsTheProject(const DataList& page, const std::vector<ReportR
                 break;
             case 0x03: {
                 ASSERT_EQ(shown.objects.size(), 1u);
-                ASSERT_EQ(shown.objects[0].fields.size(), children.size());
+                // An odd list's padding is shown as a possible SVID 0x0000 after the list.
+                ASSERT_EQ(shown.objects[0].fields.size(), children.size() + children.size() % 2);
                 for (size_t j = 0; j < children.size(); ++j) {
                     EXPECT_EQ(ReportNumber(shown.objects[0].fields[j].second),
                               ReadHex(page.values.Get(page.tree.Data(children[j]), 2)));

@@ -1,0 +1,60 @@
+// One programming run on its worker thread: the thread, its flags and the hand-over of its log
+// lines belong to this object and to nobody else. A front end starts a run, pumps its lines
+// (the command line waits, the GUI pumps from a queued call) and watches its progress.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+#include "base/Log.h"
+#include "device/LogHandOver.h"
+
+namespace ktp {
+
+enum class FlashPhase { Idle, Erasing, Programming, Switching, Succeeded, Failed };
+
+struct FlashProgress {
+    FlashPhase phase = FlashPhase::Idle;
+    int percent = 0;  // of the pages programmed
+};
+
+using ProgressReport = std::function<void(FlashProgress)>;
+
+class FlashRun {
+  public:
+    // What the worker runs: it logs through `log` and reports its progress; true on success.
+    using Body = std::function<bool(LogSink& log, const ProgressReport& progress)>;
+    enum class StartResult { Started, Busy, NoThread };
+
+    FlashRun() = default;
+    ~FlashRun() { End(); }
+    FlashRun(const FlashRun&) = delete;
+    FlashRun& operator=(const FlashRun&) = delete;
+
+    StartResult Start(Body body);
+    bool Active() const { return running_; }
+    FlashProgress Progress() const;
+
+    // Owner side: appends the lines the worker has handed over so far.
+    size_t Pump(LogSink& target) { return handOver_.Pump(target); }
+    // Owner side: pumps until the run has ended; true when it succeeded, false also when no
+    // run was started.
+    bool Wait(LogSink& target);
+    // Nobody pumps the log any more: a running worker finishes without waiting for it, and
+    // is joined.
+    void End();
+    // Called on the worker's thread after each line it hands over (the GUI posts a pump).
+    void SetOnPosted(std::function<void()> onPosted) { handOver_.onPosted = std::move(onPosted); }
+
+  private:
+    LogHandOver handOver_;
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> succeeded_{false};
+    std::atomic<FlashPhase> phase_{FlashPhase::Idle};
+    std::atomic<int> percent_{0};
+};
+
+}  // namespace ktp

@@ -1,0 +1,105 @@
+// The chip simulator is as strict as a real NOR flash: its timing profiles, a controller that
+// is busy for a moment after each command, two chips behind the two ports, and the fault keys
+// of Device.ini with a flash file that keeps what a faulty run left.
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+#include "device/DeviceConfig.h"
+#include "device/FlashRegisters.h"
+#include "device/FlashUpdate.h"
+
+namespace ktp::test {
+
+namespace {
+
+std::string Ini(const std::string& extra) {
+    return "Device_GUID: " + std::string(kSimulatorGuid) +
+           "\r\nDeviceType_w: 22\r\nFunction_w: 800\r\nDeviceType_r: 22\r\nFunction_r: 801\r\n" +
+           extra;
+}
+
+// A command written while the controller is still busy is ignored; 0x05 says "not done"
+// until the moment has passed. The status write keeps the flash busy for its time.
+TEST_F(DeviceRig, ControllerAndStatusWriteTakeTheirTime) {
+    Attach();
+    const auto write = [&](uint8_t reg, uint8_t value) {
+        session.channel.WriteByte(0, 1, reg, value);
+    };
+    write(kRegInstruction, 0x06);
+    write(kRegCommand, 0x40);  // write enable
+    EXPECT_EQ(session.channel.ReadByte(0, 1, kRegDone), 0x00);
+    write(kRegCommand, 0x04);  // status write, too early
+    EXPECT_EQ(chip->Counters().ignoredCommands, 1u);
+    clock.SleepMs(1);
+    EXPECT_EQ(session.channel.ReadByte(0, 1, kRegDone), 0x80);
+    write(kRegCommand, 0x04);
+    EXPECT_EQ(chip->Counters().statusWrites, 1u);
+    clock.SleepMs(9);
+    write(kRegStatusFetch, 0x80);
+    EXPECT_EQ(session.channel.ReadByte(0, 1, kRegFlashStatus) & 0x01, 0x01);  // 10 ms typical
+    clock.SleepMs(1);
+    write(kRegStatusFetch, 0x80);
+    EXPECT_EQ(session.channel.ReadByte(0, 1, kRegFlashStatus) & 0x01, 0x00);
+}
+
+// With the datasheet maxima (a 400 ms erase, a 15 ms status write) programming still succeeds:
+// the waits are long enough.
+struct SlowChip : DeviceRig {
+    SlowChip() : DeviceRig(SlowTiming()) {}
+};
+
+TEST_F(SlowChip, ProgramsCustomerDataAndFirmware) {
+    Attach();
+    recorder->recording = false;
+    const auto customer = PatternBytes(1984, 3);
+    ASSERT_TRUE(RunFlashUpdate(session, Job(customer, kCustomerFlashAddress), log)) << log.Text();
+    auto firmware = PatternBytes(kFirmwareImageSize, 4);
+    SealWithCrc(firmware);
+    ASSERT_TRUE(RunFlashUpdate(session, Job(firmware, 0), log)) << log.Text();
+    const auto flash = chip->Flash();
+    EXPECT_TRUE(std::equal(customer.begin(), customer.end(), flash.begin() + 0x1E000));
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), flash.begin() + kBankBTarget));
+    EXPECT_TRUE(chip->BankBCurrent());
+    EXPECT_EQ(chip->Counters().ignoredCommands, 0u);
+}
+
+// Ports 0 and 1 reach two chips, each with its flash file; a run with faults from
+// SimFaultRate leaves its flash in the file for a clean read afterwards.
+TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
+    PageFixture fixture;
+    FakeClock clock;
+    const auto now = [&clock] { return clock.totalMs * 1000; };
+    WriteFile(fixture.dir / "Device.ini", Ini("SimFlashFile: chip.bin\r\n"));
+    const auto image = PatternBytes(992, 11);
+    {
+        DeviceSession session(clock, now);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+        ASSERT_TRUE(fixture.page.device.DriverPresent);
+        ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress, 1), fixture.log));
+        CloseDeviceConfig(fixture.page.device, session);
+    }
+    EXPECT_EQ(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
+    EXPECT_EQ(ReadFile(fixture.dir / "chip.bin.port1").substr(0x1E000, 992),
+              std::string(image.begin(), image.end()));
+
+    // A link that fails one request in ten: the run fails, and the file keeps what it left.
+    WriteFile(fixture.dir / "Device.ini",
+              Ini("SimFlashFile: chip.bin\r\nSimFaultRate: 100\r\nSimFaultSeed: 7\r\n"));
+    fixture.log.Take();
+    {
+        DeviceSession session(clock, now);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+        EXPECT_EQ(fixture.log.Take(),
+                  "Simulator: 100 faults per 1000 requests, seed 7.\r\n"
+                  "Driver found! Work for generate hex file and programming flash ...\r\n");
+        EXPECT_FALSE(RunFlashUpdate(session, Job(PatternBytes(992, 12), kCustomerFlashAddress),
+                                    fixture.log));
+        CloseDeviceConfig(fixture.page.device, session);
+    }
+    EXPECT_NE(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
+}
+
+}  // namespace
+
+}  // namespace ktp::test
