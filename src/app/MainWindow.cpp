@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include <optional>
 
 #include "app/ConfigurationPage.h"
+#include "app/FlashProgressBar.h"
 #include "app/Icons.h"
 #include "app/LogBox.h"
 #include "app/LogoDlg.h"
@@ -119,6 +122,22 @@ void MainWindow::OnTimer(int id) {
         if (dialog.exec() == QDialog::Accepted)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The worker is writing the chip's flash: stopping it there would leave the chip half
+    // programmed, so the window waits for the run's end and then closes.
+    ConfigurationPage& page = view_->Configuration();
+    if (page.Session().run.Active()) {
+        event->ignore();
+        if (!closeAfterRun_) {
+            closeAfterRun_ = true;
+            connect(&page, &ConfigurationPage::RunEnded, this, &QWidget::close,
+                    Qt::QueuedConnection);
+        }
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QAction* MainWindow::Command(int id) const {
@@ -236,6 +255,17 @@ void MainWindow::BuildStatusBar() {
         lockKeys_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addPermanentWidget(lockKeys_[i]);
     }
+    // A programming run's progress, shown from its start on; the result stays until the next.
+    auto* progress = new QProgressBar(bar);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setMaximumWidth(260);
+    progress->hide();
+    bar->addPermanentWidget(progress);
+    connect(&view_->Configuration(), &ConfigurationPage::RunProgressed, progress,
+            [progress](FlashProgress now) {
+                ShowFlashProgress(*progress, now);
+                progress->show();
+            });
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, &MainWindow::ShowLockKeys);
     poll->start(250);

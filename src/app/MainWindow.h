@@ -1,6 +1,6 @@
 // The main frame: title, menu, toolbar, status bar with the lock-key indicators, the about box,
-// the recent-projects list and the two timers of the updater handshake; its client area is the
-// view.
+// the recent-projects list, the two timers of the updater handshake and the progress of a
+// programming run; its client area is the view.
 #pragma once
 
 #include <QMainWindow>
@@ -45,6 +45,10 @@ class MainWindow : public QMainWindow {
     // One tick of timer `id`, handed to the handshake; does what it asks of the frame.
     void OnTimer(int id);
 
+  protected:
+    // A programming run is let finish first: the window closes when it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void BuildMenus();
     void BuildToolBar();
@@ -65,6 +69,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<UpdateHandshake> handshake_;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace ktp::app

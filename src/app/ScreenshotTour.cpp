@@ -12,16 +12,21 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "app/BurnHexDlg.h"
 #include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
+#include "app/FileDialogs.h"
 #include "app/LogoDlg.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ProjectDlg.h"
 #include "base/TextFile.h"
 #include "config/ParameterList.h"
+#include "generate/GenerateRun.h"
 #include "project/ProjectDialog.h"
 #include "update/AutoUpdate.h"
 
@@ -56,6 +61,30 @@ QDialog* ShowAutoUpdate(MainWindow& window) {
     dialog->move(460, 250);
     dialog->show();
     return dialog;
+}
+
+// The FW Programming dialog during a run of the project's generated data on the simulator,
+// photographed once the run is a quarter through; returns when the run has ended.
+void ShootProgrammingRun(MainWindow& window, const QString& folder) {
+    static QtFileDialogs dialogs;
+    ConfigurationPage& page = window.View().Configuration();
+    if (!BuildCustomerData(page.Page()) || !page.Page().device.DriverPresent)
+        return;
+    BurnHexDlg dialog(page, dialogs, &window);
+    dialog.move(300, 200);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("1024"))->click();
+    bool shot = false;
+    while (page.Session().run.Active()) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const FlashProgress now = page.Session().run.Progress();
+        if (!shot && now.phase == FlashPhase::Programming && now.percent >= 25) {
+            Shoot(folder, QStringLiteral("fw-programming.png"));
+            shot = true;
+        }
+    }
+    QApplication::processEvents();
 }
 
 ItemId FindByText(const CommandTree& tree, const std::string& text) {
@@ -122,6 +151,7 @@ void StartScreenshotTour(MainWindow& window, const QString& folder) {
                 Later(400, [&, dialog, folder] {
                     Shoot(folder, QStringLiteral("project-dialog.png"));
                     dialog->close();
+                    ShootProgrammingRun(window, folder);
                     QDialog* update = ShowAutoUpdate(window);
                     Later(300, [&, update, folder] {
                         Shoot(folder, QStringLiteral("auto-update.png"));
