@@ -27,8 +27,6 @@ class BurnHexDlg : public QDialog {
     // runs.
     BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* parent = nullptr);
 
-    ProgrammingDialog& Logic() { return logic_; }
-
   private:
     void ChooseFile();
     // Shows what the logic holds: the source, the file text and which controls are enabled.

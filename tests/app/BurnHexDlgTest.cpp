@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ScriptedDialogs.h"
 #include "app/BurnHexDlg.h"
 #include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
@@ -27,14 +28,6 @@ namespace fs = std::filesystem;
 using namespace ktp::app;
 
 namespace {
-
-class ScriptedDialogs : public FileDialogs {
-  public:
-    QString OpenFile(QWidget*, const QString&, const QString&) override { return Next(); }
-    QString SaveFile(QWidget*, const QString&, const QString&) override { return Next(); }
-    QString Next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-    QStringList answers;
-};
 
 // The log's percentages in order, and whether each line before the result is one.
 QStringList Percentages(const QString& log) {

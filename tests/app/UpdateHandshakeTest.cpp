@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ScriptedDialogs.h"
 #include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
 #include "app/MainView.h"
@@ -20,12 +21,6 @@ namespace fs = std::filesystem;
 using namespace ktp::app;
 
 namespace {
-
-class NoDialogs : public FileDialogs {
-  public:
-    QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
-    QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -67,7 +62,7 @@ class UpdateHandshakeTest : public QObject {
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    NoDialogs dialogs_;
+    ScriptedDialogs dialogs_;  // never asked
     std::unique_ptr<MainWindow> window_;
 };
 
