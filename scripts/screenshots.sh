@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts ktptool under Xvfb in the demo folder and lets it photograph itself: the main window
-# with an example project open and a command selected, an open option box, the Project dialog
-# and the Start page. The PNG files go to docs/screenshots/.
+# with an example project open and a command selected, an open option box, the Project dialog,
+# the FW Programming dialog during a run, the Auto Update dialog and the Start page. The PNG files go to docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

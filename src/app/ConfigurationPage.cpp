@@ -67,6 +67,10 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     log_ = Control(this, kLogBox, new LogBox);
     page_ = std::make_unique<DataList>(*log_, workDir);
     device_ = std::make_unique<DeviceSession>(clock_);
+    // The worker waits for each of its lines until this thread has appended it.
+    device_->run.SetOnPosted([this] {
+        QMetaObject::invokeMethod(this, &ConfigurationPage::PumpRunLog, Qt::QueuedConnection);
+    });
 
     model_ = new CommandTreeModel(page_->tree, this);
     tree_ = Control(this, kTreeControl, new QTreeView);
@@ -128,6 +132,8 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
 }
 
 ConfigurationPage::~ConfigurationPage() {
+    // A run still going finishes without its log and is joined before the channel closes.
+    device_->run.End();
     CloseDeviceConfig(page_->device, *device_);
     // The view and the model read the editor state, which goes before the page's children.
     delete tree_;
@@ -282,6 +288,13 @@ void ConfigurationPage::ApplyLayout() {
     // An open option box stays open (only a choice or a click closes it) and moves with its cell.
     if (optionBox_->isVisible())
         optionBox_->setGeometry(ValueCell(page_->edit.editedRow));
+}
+
+void ConfigurationPage::PumpRunLog() {
+    device_->run.Pump(*log_);
+    emit RunProgressed(device_->run.Progress());
+    if (!device_->run.Active())
+        emit RunEnded();
 }
 
 }  // namespace ktp::app

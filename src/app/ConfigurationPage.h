@@ -31,12 +31,19 @@ class ConfigurationPage : public QWidget {
 
     DataList& Page() { return *page_; }
     LogBox& Log() { return *log_; }
+    DeviceSession& Session() { return *device_; }
     CommandTreeModel& TreeModel() { return *model_; }
 
     // Shows what the core holds now: the rows, their values, the buttons and the editors.
     void ShowCoreState();
     // Commits an open edit box as losing the focus does.
     void CommitEdit();
+
+  signals:
+    // The programming run's lines so far are in the log; `progress` is where the run stands.
+    void RunProgressed(ktp::FlashProgress progress);
+    // The run has ended and its last line is in the log.
+    void RunEnded();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +56,8 @@ class ConfigurationPage : public QWidget {
     void OnOptionChosen(int entry);
     bool FilterEditKey(QKeyEvent* event);
     void ApplyLayout();
+    // On the GUI thread: appends what the programming worker has handed over, releasing it.
+    void PumpRunLog();
     // The "Value" cell of a row, in the page's coordinates: where the editors sit.
     QRect ValueCell(int row) const;
 

@@ -4,6 +4,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include "app/BurnHexDlg.h"
 #include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
 #include "app/ProjectDlg.h"
@@ -155,8 +156,11 @@ void MainView::ImportText() {
 }
 
 void MainView::FwProgramming() {
-    // The programming dialog comes with the device work; until then only the refusal shows.
-    FwProgrammingAvailable(configuration_->Page().log, configuration_->Page().device);
+    DataList& page = configuration_->Page();
+    if (!FwProgrammingAvailable(page.log, page.device))
+        return;
+    BurnHexDlg dialog(*configuration_, dialogs_, this);
+    dialog.exec();
 }
 
 }  // namespace ktp::app

@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -18,10 +20,15 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/ConfigurationPage.h"
+#include "app/FlashProgressBar.h"
 #include "app/Icons.h"
+#include "app/LogBox.h"
+#include "app/LogoDlg.h"
 #include "app/MainView.h"
 #include "app/QtText.h"
 #include "project/RecentProjects.h"
+#include "update/UpdateHandshake.h"
 
 #if defined(KTP_HAVE_X11)
 #include <X11/XKBlib.h>
@@ -82,9 +89,56 @@ MainWindow::MainWindow(const std::filesystem::path& workDir, FileDialogs& dialog
     BuildToolBar();
     BuildStatusBar();
     ShowRecentProjects();
+    StartHandshakeTimers(workDir);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::StartHandshakeTimers(const std::filesystem::path& workDir) {
+    launcher_ = std::make_unique<SpawnLauncher>();
+    handshake_ = std::make_unique<UpdateHandshake>(view_->Configuration().Log(), workDir,
+                                                   handshakeClock_, *launcher_);
+    timer1_ = new QTimer(this);
+    timer1_->setSingleShot(true);
+    timer1_->setInterval(500);
+    connect(timer1_, &QTimer::timeout, this, [this] { OnTimer(1); });
+    timer2_ = new QTimer(this);
+    timer2_->setInterval(1000);
+    connect(timer2_, &QTimer::timeout, this, [this] { OnTimer(2); });
+    timer1_->start();
+}
+
+void MainWindow::OnTimer(int id) {
+    if (id == 1)
+        timer1_->stop();
+    const FrameRequest request = handshake_->OnTimer(id);
+    if (request.timer2 == FrameRequest::Timer2::Start)
+        timer2_->start();
+    else if (request.timer2 == FrameRequest::Timer2::Stop)
+        timer2_->stop();
+    if (request.showAutoUpdate) {
+        LogoDlg dialog(handshake_->autoUpdate(), this);
+        // Accepted only when the updater has been started to replace the tool's files.
+        if (dialog.exec() == QDialog::Accepted)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The worker is writing the chip's flash: stopping it there would leave the chip half
+    // programmed, so the window waits for the run's end and then closes.
+    ConfigurationPage& page = view_->Configuration();
+    if (page.Session().run.Active()) {
+        event->ignore();
+        if (!closeAfterRun_) {
+            closeAfterRun_ = true;
+            connect(&page, &ConfigurationPage::RunEnded, this, &QWidget::close,
+                    Qt::QueuedConnection);
+        }
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 QAction* MainWindow::Command(int id) const {
     for (QAction* action : findChildren<QAction*>()) {
@@ -201,6 +255,17 @@ void MainWindow::BuildStatusBar() {
         lockKeys_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addPermanentWidget(lockKeys_[i]);
     }
+    // A programming run's progress, shown from its start on; the result stays until the next.
+    auto* progress = new QProgressBar(bar);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setMaximumWidth(260);
+    progress->hide();
+    bar->addPermanentWidget(progress);
+    connect(&view_->Configuration(), &ConfigurationPage::RunProgressed, progress,
+            [progress](FlashProgress now) {
+                ShowFlashProgress(*progress, now);
+                progress->show();
+            });
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, &MainWindow::ShowLockKeys);
     poll->start(250);

@@ -1,5 +1,6 @@
-// The main frame: title, menu, toolbar, status bar with the lock-key indicators, the about box
-// and the recent-projects list; its client area is the view.
+// The main frame: title, menu, toolbar, status bar with the lock-key indicators, the about box,
+// the recent-projects list, the two timers of the updater handshake and the progress of a
+// programming run; its client area is the view.
 #pragma once
 
 #include <QMainWindow>
@@ -7,9 +8,17 @@
 #include <functional>
 #include <memory>
 
+#include "base/Clock.h"
+
 class QAction;
 class QLabel;
 class QSettings;
+class QTimer;
+
+namespace ktp {
+class SpawnLauncher;
+class UpdateHandshake;
+}  // namespace ktp
 
 namespace ktp::app {
 
@@ -30,6 +39,16 @@ class MainWindow : public QMainWindow {
     // "&Exit" ends the process at once; tests replace this.
     std::function<void()> exitProcess;
 
+    // The updater handshake's timers: 1 fires once, 500 ms after the window was made; 2 ticks
+    // every second while the handshake asks for it. Tests fire OnTimer themselves.
+    QTimer* HandshakeTimer(int id) const { return id == 1 ? timer1_ : timer2_; }
+    // One tick of timer `id`, handed to the handshake; does what it asks of the frame.
+    void OnTimer(int id);
+
+  protected:
+    // A programming run is let finish first: the window closes when it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void BuildMenus();
     void BuildToolBar();
@@ -38,12 +57,19 @@ class MainWindow : public QMainWindow {
     void RememberProject(const QString& path);
     void ShowRecentProjects();
     void ShowLockKeys();
+    void StartHandshakeTimers(const std::filesystem::path& workDir);
 
     MainView* view_ = nullptr;
     std::unique_ptr<QSettings> settings_;
     QList<QAction*> recentActions_;
     QAction* recentSeparator_ = nullptr;
     QLabel* lockKeys_[3] = {};
+    SystemClock handshakeClock_;
+    std::unique_ptr<SpawnLauncher> launcher_;
+    std::unique_ptr<UpdateHandshake> handshake_;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace ktp::app

@@ -8,18 +8,27 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "app/BurnHexDlg.h"
 #include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
+#include "app/FileDialogs.h"
+#include "app/LogoDlg.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ProjectDlg.h"
+#include "base/TextFile.h"
 #include "config/ParameterList.h"
+#include "generate/GenerateRun.h"
 #include "project/ProjectDialog.h"
+#include "update/AutoUpdate.h"
 
 namespace ktp::app {
 
@@ -34,6 +43,48 @@ void Shoot(const QString& folder, const QString& name) {
 
 void Later(int ms, std::function<void()> step) {
     QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+// The Auto Update dialog over an answer of the updater written to a scratch folder, so that the
+// demo folder is left as it was; Yes is never pressed.
+QDialog* ShowAutoUpdate(MainWindow& window) {
+    static QTemporaryDir scratch;
+    static StringLog log;
+    static SystemClock clock;
+    static SpawnLauncher launcher;
+    static AutoUpdate logic(log, scratch.path().toStdString(), clock, launcher);
+    WriteTextFile(std::filesystem::path(scratch.path().toStdString()) / "Final.lst",
+                  "Update Folder: Caravel\n[Update_File_Start]\n1KTPTool.exe,0.89\n"
+                  "2default5281.lst,12\n3default6190.lst,9\n[Update_File_End]\n");
+    logic.Initialise({"default5281.lst", "default6190.lst"});
+    auto* dialog = new LogoDlg(logic, &window);
+    dialog->move(460, 250);
+    dialog->show();
+    return dialog;
+}
+
+// The FW Programming dialog during a run of the project's generated data on the simulator,
+// photographed once the run is a quarter through; returns when the run has ended.
+void ShootProgrammingRun(MainWindow& window, const QString& folder) {
+    static QtFileDialogs dialogs;
+    ConfigurationPage& page = window.View().Configuration();
+    if (!BuildCustomerData(page.Page()) || !page.Page().device.DriverPresent)
+        return;
+    BurnHexDlg dialog(page, dialogs, &window);
+    dialog.move(300, 200);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("1024"))->click();
+    bool shot = false;
+    while (page.Session().run.Active()) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const FlashProgress now = page.Session().run.Progress();
+        if (!shot && now.phase == FlashPhase::Programming && now.percent >= 25) {
+            Shoot(folder, QStringLiteral("fw-programming.png"));
+            shot = true;
+        }
+    }
+    QApplication::processEvents();
 }
 
 ItemId FindByText(const CommandTree& tree, const std::string& text) {
@@ -100,10 +151,16 @@ void StartScreenshotTour(MainWindow& window, const QString& folder) {
                 Later(400, [&, dialog, folder] {
                     Shoot(folder, QStringLiteral("project-dialog.png"));
                     dialog->close();
-                    window.View().Tabs().Bar()->setCurrentIndex(0);
-                    Later(400, [folder] {
-                        Shoot(folder, QStringLiteral("start-page.png"));
-                        QApplication::exit(0);
+                    ShootProgrammingRun(window, folder);
+                    QDialog* update = ShowAutoUpdate(window);
+                    Later(300, [&, update, folder] {
+                        Shoot(folder, QStringLiteral("auto-update.png"));
+                        update->close();
+                        window.View().Tabs().Bar()->setCurrentIndex(0);
+                        Later(400, [folder] {
+                            Shoot(folder, QStringLiteral("start-page.png"));
+                            QApplication::exit(0);
+                        });
                     });
                 });
             });

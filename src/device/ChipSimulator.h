@@ -111,6 +111,10 @@ class SimulatorBackend : public DriverBackend {
     std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override;
     std::unique_ptr<DriverDevice> Open(const std::string& path) override;
     const std::shared_ptr<ChipSimulator>& chip(size_t port = 0) const { return chips_[port]; }
+    std::string FoundNotice() const override {
+        return "Simulated chip: programming goes to the chip simulator, no hardware is "
+               "written.\r\n";
+    }
     bool broken = false;  // the flash file could not be used: nothing opens
 
   private:

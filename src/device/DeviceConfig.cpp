@@ -75,6 +75,7 @@ void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, Device
         device.DriverPresent = false;
     } else {
         log.Append("Driver found! Work for generate hex file and programming flash ...\r\n");
+        log.Append(session.backend->FoundNotice());
         device.DriverPresent = true;
     }
 }

@@ -78,6 +78,9 @@ class DriverBackend {
     virtual std::unique_ptr<DriverDevice> Open(const std::string& path) = 0;
     // A line for the log when this backend cannot serve the class at all (empty otherwise).
     virtual std::string Unsupported() const { return {}; }
+    // A line for the log once the driver has been found through this backend, when the user
+    // must know what it reaches (the simulator: no chip at all). Empty otherwise.
+    virtual std::string FoundNotice() const { return {}; }
 };
 
 // What a backend may need to start: the working folder, the lines of Device.ini (for keys of

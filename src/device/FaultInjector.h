@@ -55,6 +55,7 @@ class FaultInjectingBackend : public DriverBackend {
     std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override {
         return inner_->ListInterfaces(guid);
     }
+    std::string FoundNotice() const override { return inner_->FoundNotice(); }
     std::unique_ptr<DriverDevice> Open(const std::string& path) override;
     const FaultCounters& Counters() const { return injector_->Counters(); }
 

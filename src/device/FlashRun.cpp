@@ -4,6 +4,25 @@
 
 namespace ktp {
 
+std::string FlashProgressText(FlashProgress progress) {
+    const std::string percent = std::to_string(progress.percent) + "%";
+    switch (progress.phase) {
+        case FlashPhase::Idle:
+            return {};
+        case FlashPhase::Erasing:
+            return "Erasing " + percent;
+        case FlashPhase::Programming:
+            return "Programming and verifying " + percent;
+        case FlashPhase::Switching:
+            return "Switching bank " + percent;
+        case FlashPhase::Succeeded:
+            return "Flash update succeeded";
+        case FlashPhase::Failed:
+            return "Flash update failed at " + percent;
+    }
+    return {};
+}
+
 void FlashRun::End() {
     handOver_.Close();
     if (worker_.joinable())

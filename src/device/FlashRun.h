@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "base/Log.h"
@@ -21,6 +22,10 @@ struct FlashProgress {
 };
 
 using ProgressReport = std::function<void(FlashProgress)>;
+
+// The progress in words for a progress bar: the phase with its percentage while the run goes
+// on, then the result; empty before any run.
+std::string FlashProgressText(FlashProgress progress);
 
 class FlashRun {
   public:
@@ -45,7 +50,8 @@ class FlashRun {
     // Nobody pumps the log any more: a running worker finishes without waiting for it, and
     // is joined.
     void End();
-    // Called on the worker's thread after each line it hands over (the GUI posts a pump).
+    // Called on the worker's thread after each line it hands over and when the run ends (the
+    // GUI posts a pump).
     void SetOnPosted(std::function<void()> onPosted) { handOver_.onPosted = std::move(onPosted); }
 
   private:

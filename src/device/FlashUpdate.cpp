@@ -165,14 +165,16 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             decoy_ = lastVerified_;
         lastVerified_ = {address, page};
         const uint64_t percent = uint64_t{done} * 100 / size;
+        // Reported before the line is logged: a window showing the progress as each line
+        // arrives then shows the same percentage as the line.
         if (percent != lastPercent) {
+            Report(FlashPhase::Programming, static_cast<int>(percent));
             log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
             lastPercent = percent;
-            Report(FlashPhase::Programming, static_cast<int>(percent));
         }
     }
-    log_.Append("100%\r\n");
     Report(FlashPhase::Programming, 100);
+    log_.Append("100%\r\n");
     if (size == kFirmwareImageSize) {
         Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");

@@ -18,9 +18,14 @@ void LogHandOver::Append(std::string_view text) {
 }
 
 void LogHandOver::Finish() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     finished_ = true;
     changed_.notify_all();
+    // The owner pumps once more and finds the run over; nobody pumps a closed hand-over.
+    if (onPosted && !closed_) {
+        lock.unlock();
+        onPosted();
+    }
 }
 
 size_t LogHandOver::Pump(LogSink& target) {

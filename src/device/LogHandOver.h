@@ -21,7 +21,8 @@ class LogHandOver : public LogSink {
     // Worker side: queues the text and waits until it has been appended (or the hand-over
     // has been closed, when nobody will append it any more).
     void Append(std::string_view text) override;
-    // Worker side: the run is over; wakes a front end waiting in WaitAndPump.
+    // Worker side: the run is over; wakes a front end waiting in WaitAndPump and calls
+    // onPosted, so that a GUI learns of the end too.
     void Finish();
 
     // Owner side: appends every queued text to `target`, releasing the waiting worker.
@@ -33,7 +34,8 @@ class LogHandOver : public LogSink {
     // No more appending: a waiting worker goes on, later texts are dropped.
     void Close();
 
-    // Called on the worker's thread after each queued text (the GUI posts a pump from it).
+    // Called on the worker's thread after each queued text and at Finish (the GUI posts a
+    // pump from it).
     std::function<void()> onPosted;
 
   private:

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ScriptedDialogs.h"
 #include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
@@ -33,23 +34,6 @@ namespace fs = std::filesystem;
 using namespace ktp::app;
 
 namespace {
-
-// Answers the file dialogs from a list, and remembers what was asked.
-class ScriptedDialogs : public FileDialogs {
-  public:
-    QString OpenFile(QWidget*, const QString& filter, const QString& extension) override {
-        return Answer("open " + filter + " " + extension);
-    }
-    QString SaveFile(QWidget*, const QString& filter, const QString& extension) override {
-        return Answer("save " + filter + " " + extension);
-    }
-    QString Answer(const QString& question) {
-        asked.append(question);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QStringList answers;
-    QStringList asked;
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -21,6 +21,7 @@ std::string ToLowerHex(std::string text) {
 
 const std::string kOpening =
     "Driver found! Work for generate hex file and programming flash ...\r\n"
+    "Simulated chip: programming goes to the chip simulator, no hardware is written.\r\n"
     "Preparing for hex burn ... \r\nOCM current verion = 123\r\nPower up OCM ...\r\n";
 const std::string kSucceeded =
     "100%\r\nFlash Update Succeeded!\r\nRun Test_R ...\r\nUpdate finish ...\r\n";

@@ -92,7 +92,9 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         EXPECT_EQ(fixture.log.Take(),
                   "Simulator: 100 faults per 1000 requests, seed 7.\r\n"
-                  "Driver found! Work for generate hex file and programming flash ...\r\n");
+                  "Driver found! Work for generate hex file and programming flash ...\r\n"
+                  "Simulated chip: programming goes to the chip simulator, no hardware is "
+                  "written.\r\n");
         EXPECT_FALSE(RunFlashUpdate(session, Job(PatternBytes(992, 12), kCustomerFlashAddress),
                                     fixture.log));
         CloseDeviceConfig(fixture.page.device, session);

@@ -40,7 +40,9 @@ TEST_P(DeviceIni, SettingsCodesAndOutcome) {
 }
 
 const std::string kNoDriver = "No driver found, only for generate hex file ...\r\n";
-const std::string kFound = "Driver found! Work for generate hex file and programming flash ...\r\n";
+const std::string kFound =
+    "Driver found! Work for generate hex file and programming flash ...\r\n"
+    "Simulated chip: programming goes to the chip simulator, no hardware is written.\r\n";
 const std::string kOtherGuid = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
 
 INSTANTIATE_TEST_SUITE_P(
