@@ -93,6 +93,10 @@ TEST_F(ChipCli, AChipThatDoesNotAnswerGivesNoBytes) {
     EXPECT_EQ(ReadFile(dir / "back.hex"), "old");
     EXPECT_EQ(Run("diff chip p.hex"), 2);
     EXPECT_EQ(err, "ktpcli: the chip did not answer; its customer areas were not read\n");
+    // read-crc logs no CRC32 for bytes it never read.
+    Run("read-crc");
+    EXPECT_NE(out.find("Read flash page at 1e000 failed.\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CRC32 ="), std::string::npos) << out;
 }
 
 TEST_F(ChipCli, DiffComparesTheChipWithAFile) {
