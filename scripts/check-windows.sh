@@ -11,7 +11,7 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
 fi
 status=0
 for source in src/base/*.cpp src/state/*.cpp src/config/*.cpp src/project/*.cpp src/generate/*.cpp \
-    src/device/*.cpp src/update/*.cpp; do
+    src/device/*.cpp src/update/*.cpp src/production/*.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Isrc -Wall -Wextra -Wconversion \
         -Wsign-conversion -Wshadow -Werror "$source" || status=1
 done

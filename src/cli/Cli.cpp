@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
 #include "cli/Commands.h"
@@ -30,11 +31,14 @@ constexpr CommandEntry kCommands[] = {
     {"import-text", "Turn customer data rows in text back into an Intel HEX file",
      DefineImportText},
     {"inspect", "Decode every customer record of a HEX file", DefineInspect},
-    {"diff", "Show what differs between two projects, customer HEX files or text exports",
+    {"diff", "Show what differs between projects, customer HEX files, text exports or the chip",
      DefineDiff},
     {"program", "Program the chip's flash through the driver that Device.ini names", DefineProgram},
     {"ocm-version", "Start the OCM up and read its firmware version", DefineOcmVersion},
     {"read-crc", "Read the CRC32 of the chip's two customer areas", DefineReadCrc},
+    {"read-config", "Read the chip's customer areas back as a HEX file and decode them",
+     DefineReadConfig},
+    {"produce", "Program a production run, one serial number per unit", DefineProduce},
     {"dump-regs", "Dump the 256 registers of one slave", DefineDumpRegs},
 };
 
@@ -96,6 +100,12 @@ CLI::Option* AddPortOption(CLI::App& command, std::string& port) {
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const std::filesystem::path& workDir) {
+    std::istringstream noInput;
+    return Run(args, noInput, out, err, workDir);
+}
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir) {
     CLI::App app("ktpcli " KTP_VERSION
                  " - KTP52xx / 6190 family customer configuration from the command line",
                  "ktpcli");
@@ -118,7 +128,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return args.empty() ? kUsage : kOk;
     }
     StreamLog log(out);
-    Context context{log, out, err, workDir};
+    Context context{log, out, err, workDir, in};
     const bool programOption = args[0] == "-h" || args[0] == "--help" || args[0] == "--version";
     if (!programOption && !IsCommand(args[0]))
         return context.Fail(kUsage, "unknown command '" + args[0] + "' (see ktpcli --help)");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,5 +20,9 @@ inline constexpr int kUsage = 2;
 // `workDir`. Returns the exit status.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const std::filesystem::path& workDir);
+// The same, with `in` as the input that produce waits on between units (the form above gives
+// it none: produce then stops before its first unit unless --auto is given).
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir);
 
 }  // namespace ktp::cli

@@ -4,11 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/Clock.h"
-#include "cli/Commands.h"
-#include "state/DataList.h"
-#include "device/DeviceConfig.h"
-#include "device/ProgrammingDialog.h"
+#include "cli/DeviceRun.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
 #include "state/DataList.h"
@@ -16,37 +12,6 @@
 namespace ktp::cli {
 
 namespace {
-
-// The page, the process's device session and the opened driver, as the programming dialog
-// finds them.
-struct DeviceRun {
-    explicit DeviceRun(Context& context)
-        : page(context.log, context.workDir),
-          session(clock),
-          dialog(page.log, page.workDir, page.device, page.hexLines, session) {}
-    ~DeviceRun() { CloseDeviceConfig(page.device, session); }
-
-    DataList page;
-    SystemClock clock;
-    DeviceSession session;
-    ProgrammingDialog dialog;
-};
-
-// The request port that --port names.
-uint32_t PortNumber(const std::string& port) {
-    return port == "1" ? 1 : 0;
-}
-
-// Loads Device.ini and opens the driver; false (after the message) when there is none.
-bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port) {
-    LoadDeviceConfig(run.page.log, run.page.workDir, run.page.device, run.session);
-    if (!run.page.device.DriverPresent) {
-        context.Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
-        return false;
-    }
-    run.page.device.SelectedPort = PortNumber(port);
-    return true;
-}
 
 struct ProgramOptions {
     std::string file;

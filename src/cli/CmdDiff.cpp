@@ -1,7 +1,9 @@
 // ktpcli diff: what tells two sets of customer data apart, decoded as inspect decodes them.
 #include <memory>
+#include <optional>
+#include <string_view>
 
-#include "cli/Commands.h"
+#include "cli/DeviceRun.h"
 #include "generate/DiffSources.h"
 
 namespace ktp::cli {
@@ -11,20 +13,40 @@ namespace {
 struct DiffOptions {
     std::string a;
     std::string b;
+    std::string port = "0";
 };
 
 // diff's own statuses: 0 equal, 1 different, 2 trouble (a file that cannot be compared).
 constexpr int kDifferent = 1;
 constexpr int kTrouble = 2;
 
-int RunDiff(Context& context, const DiffOptions& options) {
+// The word that names the chip as a side; a file of that name is given as ./chip.
+constexpr std::string_view kChipWord = "chip";
+
+// One side: the chip read back through the driver, or a file recognised by its content.
+std::optional<DiffSource> LoadSide(Context& context, const std::string& side,
+                                   const std::string& port) {
+    if (side == kChipWord) {
+        DeviceRun run(context);
+        const auto areas = ReadChip(context, run, port);
+        if (!areas)
+            return std::nullopt;
+        return SourceOfAreaBytes("chip", *areas);
+    }
     std::string why;
-    const auto a = LoadDiffSource(options.a, context.workDir, why);
+    auto source = LoadDiffSource(side, context.workDir, why);
+    if (!source)
+        context.Fail(kTrouble, why);
+    return source;
+}
+
+int RunDiff(Context& context, const DiffOptions& options) {
+    const auto a = LoadSide(context, options.a, options.port);
     if (!a)
-        return context.Fail(kTrouble, why);
-    const auto b = LoadDiffSource(options.b, context.workDir, why);
+        return kTrouble;
+    const auto b = LoadSide(context, options.b, options.port);
     if (!b)
-        return context.Fail(kTrouble, why);
+        return kTrouble;
     const std::vector<std::string> lines = DiffSources(*a, *b);
     for (const std::string& line : lines)
         context.out << line << "\n";
@@ -35,18 +57,21 @@ int RunDiff(Context& context, const DiffOptions& options) {
 
 Runner DefineDiff(CLI::App& command) {
     auto options = std::make_shared<DiffOptions>();
-    command.add_option("A", options->a, "a project, customer HEX file or text export")
+    command.add_option("A", options->a, "a project, customer HEX file, text export or chip")
         ->required()
         ->check(FileName());
     command.add_option("B", options->b, "the same, to compare with A")
         ->required()
         ->check(FileName());
+    AddPortOption(command, options->port);
     command.footer(
         "Compares the customer data of A and B, each a project, a customer HEX file or a text\n"
-        "export, recognised by its content. Prints one line per difference, record by record\n"
-        "and field by field as inspect decodes them (\"A -> B\"); two projects are compared by\n"
-        "their tree as well, and a reordered tree that generates the same data is reported as\n"
-        "\"same data, different order\". Exit status 0 equal, 1 different, 2 trouble.");
+        "export, recognised by its content, or the word chip: the chip's customer areas read\n"
+        "back through the driver on --port (a file named chip is given as ./chip). Prints one\n"
+        "line per difference, record by record and field by field as inspect decodes them\n"
+        "(\"A -> B\"); two projects are compared by their tree as well, and a reordered tree\n"
+        "that generates the same data is reported as \"same data, different order\". Exit\n"
+        "status 0 equal, 1 different, 2 trouble (also a chip that does not answer).");
     return [options](Context& context) { return RunDiff(context, *options); };
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,7 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     std::filesystem::path workDir;
+    std::istream& in;  // what produce waits on between units
 
     // A file named on the command line; a relative name is taken from the working folder.
     std::filesystem::path File(const std::string& name) const { return workDir / name; }
@@ -41,6 +43,8 @@ Runner DefineDiff(CLI::App& command);
 Runner DefineProgram(CLI::App& command);
 Runner DefineOcmVersion(CLI::App& command);
 Runner DefineReadCrc(CLI::App& command);
+Runner DefineReadConfig(CLI::App& command);
+Runner DefineProduce(CLI::App& command);
 Runner DefineDumpRegs(CLI::App& command);
 
 // Checks a file name: an empty one is refused, as it would name the working folder itself.

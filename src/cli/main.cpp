@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
     std::error_code ec;
     const auto workDir = std::filesystem::current_path(ec);
-    return ktp::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                         workDir);
+    return ktp::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
+                         std::cerr, workDir);
 }

@@ -13,7 +13,6 @@ namespace ktp {
 
 namespace {
 
-
 // Reads one customer area and logs its dump (when asked) and its CRC32.
 void LogArea(LogSink& log, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, uint32_t start,
              bool dump, int index) {
@@ -21,8 +20,13 @@ void LogArea(LogSink& log, CEEpromUpdate& eeprom, uint8_t port, uint8_t slave, u
     area.fill(0xFF);
     for (uint32_t k = 0; k < kCustomerAreaSize / kFlashPage; ++k) {
         std::array<uint8_t, kFlashPage> pageBuffer{};
-        eeprom.ReadFlashPage(port, slave, static_cast<uint32_t>(start + k * kFlashPage),
-                             pageBuffer);
+        const auto address = static_cast<uint32_t>(start + k * kFlashPage);
+        // A page that was not read has no bytes: a CRC over the buffer's preset would pass
+        // for the chip's.
+        if (!eeprom.ReadFlashPage(port, slave, address, pageBuffer)) {
+            log.Append(Format("Read flash page at %x failed.\r\n", address));
+            return;
+        }
         std::copy(pageBuffer.begin(), pageBuffer.end(), area.begin() + k * kFlashPage);
     }
     if (dump) {

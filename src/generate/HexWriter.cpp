@@ -1,5 +1,7 @@
 #include "generate/HexWriter.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 #include "base/TextFile.h"
 
@@ -13,6 +15,34 @@ std::string HexFileText(const HexLines& lines) {
         text.append(ToUpper(line)).append("\n");
     text.append(kEndOfFileLine).append("\n");
     return text;
+}
+
+HexLines HexLinesOfAreaBytes(std::span<const uint8_t, kCustomerImageBytes> bytes) {
+    HexLines lines;
+    auto erased = [](std::span<const uint8_t> span) {
+        return std::all_of(span.begin(), span.end(), [](uint8_t b) { return b == 0xFF; });
+    };
+    for (int area = 0; area < 2; ++area) {
+        const auto areaBytes = bytes.subspan(static_cast<size_t>(area) * kAreaBytes, kAreaBytes);
+        if (erased(areaBytes))
+            continue;
+        auto row = [&](int index) {
+            return std::span<const uint8_t, kRowBytes>(
+                areaBytes.data() + static_cast<size_t>(index) * kRowBytes, kRowBytes);
+        };
+        int dataRows = kAreaRows - 2;
+        while (dataRows > 0 && erased(row(dataRows - 1)))
+            --dataRows;
+        // Records are 32 bytes, two rows: the generator writes a record's erased second row.
+        dataRows += dataRows % 2;
+        for (int index = 0; index < kAreaRows; ++index) {
+            if (index < dataRows || index >= kAreaRows - 2) {
+                lines.push_back(ToUpper(BuildHexLine(
+                    static_cast<uint16_t>(AreaAddress(area) + index * kRowBytes), row(index))));
+            }
+        }
+    }
+    return lines;
 }
 
 bool WriteHexFile(DataList& page, const std::filesystem::path& path) {

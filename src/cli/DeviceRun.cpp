@@ -1,0 +1,25 @@
+#include "cli/DeviceRun.h"
+
+namespace ktp::cli {
+
+bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port) {
+    LoadDeviceConfig(run.page.log, run.page.workDir, run.page.device, run.session);
+    if (!run.page.device.DriverPresent) {
+        context.Fail(kFailed, "no programming driver (see Device.ini in the current folder)");
+        return false;
+    }
+    run.page.device.SelectedPort = port == "1" ? 1 : 0;
+    return true;
+}
+
+std::optional<ChipAreas> ReadChip(Context& context, DeviceRun& run, const std::string& port) {
+    if (!OpenDriver(context, run, port))
+        return std::nullopt;
+    run.dialog.Open();
+    auto areas = ReadCustomerAreas(context.log, run.session, run.Port(), run.Slave());
+    if (!areas)
+        context.Fail(kFailed, "the chip did not answer; its customer areas were not read");
+    return areas;
+}
+
+}  // namespace ktp::cli

@@ -1,0 +1,238 @@
+#include "production/Production.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "base/Text.h"
+#include "device/ChipReadback.h"
+#include "generate/BillboardString.h"
+#include "generate/GenerateRun.h"
+#include "generate/HexImage.h"
+#include "generate/HexWriter.h"
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace ktp {
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::array<uint32_t, 2> CrcsOf(const ChipAreas& areas) {
+    std::array<uint32_t, 2> crcs{};
+    for (size_t area = 0; area < 2; ++area) {
+        crcs[area] = AreaCrc(ChipArea(areas, area));
+    }
+    return crcs;
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line end.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> CountSerials(std::string_view start, int count,
+                                                     std::string& why) {
+    size_t digits = 0;
+    while (digits < start.size() && IsDigit(start[start.size() - 1 - digits]))
+        ++digits;
+    if (digits == 0) {
+        why = "the first serial '" + std::string(start) + "' does not end in digits";
+        return std::nullopt;
+    }
+    if (count < 1) {
+        why = "the count must be at least 1";
+        return std::nullopt;
+    }
+    const std::string_view prefix = start.substr(0, start.size() - digits);
+    std::string number(start.substr(start.size() - digits));
+    std::vector<std::string> serials;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            // Counts up in place; a carry out of the first digit would need more width.
+            size_t at = number.size();
+            while (at > 0 && number[at - 1] == '9')
+                number[--at] = '0';
+            if (at == 0) {
+                why = Format("%d serials from '%s' do not fit in %zu digits", count,
+                             std::string(start).c_str(), digits);
+                return std::nullopt;
+            }
+            ++number[at - 1];
+        }
+        serials.push_back(std::string(prefix) + number);
+    }
+    return serials;
+}
+
+std::vector<std::string> SerialsOfText(std::string_view text) {
+    std::vector<std::string> serials;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(from, end - from);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            serials.emplace_back(line);
+        from = end + 1;
+    }
+    return serials;
+}
+
+std::string SerialProblem(DataList& page, std::string_view serial) {
+    if (serial.empty())
+        return "an empty serial";
+    if (serial.size() > kMaxShortStringChars) {
+        return Format("longer than %zu characters", kMaxShortStringChars);
+    }
+    for (char c : serial) {
+        if (c < 0x20 || c > 0x7E)
+            return "a character other than printable ASCII";
+    }
+    const GenerateState saved = page.generate;
+    const bool abnormal = CheckStringCrc(page, BuildStringDescriptor(serial));
+    page.generate = saved;
+    return abnormal ? "its descriptor fails the Billboard CRC16 check" : "";
+}
+
+bool SetBillboardSerial(DataList& page, const std::string& serial) {
+    bool found = false;
+    for (ItemId item : page.tree.AllItems()) {
+        if (item == page.rootItem)
+            continue;
+        const int index = page.tree.Data(item);
+        if (ReadHex(page.commands.Get(index).identifier()) == 0x42) {
+            page.values.Set(index, 2, serial);
+            found = true;
+        }
+    }
+    return found;
+}
+
+UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession& session,
+                       const std::string& serial) {
+    const auto begin = std::chrono::steady_clock::now();
+    UnitResult result;
+    auto finish = [&] {
+        result.seconds = Seconds(std::chrono::steady_clock::now() - begin).count();
+        return result;
+    };
+    page.AppendLog("Unit " + serial + " ...\r\n");
+    if (!SetBillboardSerial(page, serial) || !BuildCustomerData(page))
+        return finish();
+    const CustomerImage generated = ReadCustomerHex(HexFileText(page.hexLines));
+    ChipAreas expected;
+    std::copy(generated.bytes.begin(), generated.bytes.end(), expected.begin());
+    result.generated = CrcsOf(expected);
+
+    const auto programBegin = std::chrono::steady_clock::now();
+    dialog.Open();
+    const bool programmed = dialog.PressStart() && dialog.WaitForRun();
+    result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
+    if (!programmed)
+        return finish();
+    const auto areas =
+        ReadCustomerAreas(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
+                          static_cast<uint8_t>(page.device.Slave_ID1()));
+    if (!areas)
+        return finish();
+    result.readBack = CrcsOf(*areas);
+    result.passed = *result.readBack == result.generated;
+    if (!result.passed) {
+        page.AppendLog(Format("Read back CRC32 %.8x %.8x, generated %.8x %.8x.\r\n",
+                              (*result.readBack)[0], (*result.readBack)[1], result.generated[0],
+                              result.generated[1]));
+    }
+    return finish();
+}
+
+bool ResultsFile::Open(const std::filesystem::path& path, std::string& why) {
+    path_ = path;
+    std::error_code error;
+    const bool empty = !std::filesystem::exists(path, error) ||
+                       std::filesystem::file_size(path, error) == 0 || error;
+    // An empty line still proves that the file can be written, and adds nothing to it.
+    return AppendLine(empty ? std::string(kResultsHeader) + "\n" : std::string(), why);
+}
+
+bool ResultsFile::Append(const std::string& serial, const UnitResult& result, std::string& why) {
+    const std::string readBack =
+        result.readBack ? Format("%.8x,%.8x", (*result.readBack)[0], (*result.readBack)[1])
+                        : std::string(",");
+    const std::string line =
+        UtcNow() + "," + CsvField(serial) + "," + (result.passed ? "passed" : "failed") + "," +
+        readBack + "," +
+        Format("%.8x,%.8x,%.3f\n", result.generated[0], result.generated[1], result.seconds);
+    return AppendLine(line, why);
+}
+
+bool ResultsFile::AppendLine(const std::string& line, std::string& why) {
+#ifdef _WIN32
+    std::ofstream file(path_, std::ios::binary | std::ios::app);
+    file << line;
+    file.flush();
+    if (!file) {
+        why = "cannot append to '" + path_.string() + "'";
+        return false;
+    }
+    return true;
+#else
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot append to '" + path_.string() + "': " + std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    // The row must survive a crash or a pulled plug right after the unit.
+    const bool ok = written == line.size() && ::fsync(fd) == 0;
+    if (!ok)
+        why = "cannot append to '" + path_.string() + "': " + std::strerror(errno);
+    ::close(fd);
+    return ok;
+#endif
+}
+
+}  // namespace ktp
