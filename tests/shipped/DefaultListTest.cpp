@@ -103,61 +103,58 @@ std::vector<std::string> CheckParameter(const std::string& line, const SlotField
     return problems;
 }
 
-TEST(ShippedListTest, EveryBlockGivesExactlyWhatItsEncoderReadsWithinItsFields) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        LoadSegmentData(fixture.page, model.file);
-        EXPECT_EQ(fixture.log.Text(), "");
-        int blocks = 0;
-        for (int id = 0; id < kIdentifiers; ++id) {
-            for (int sub = 0; sub < kSubIndices; ++sub) {
-                if (fixture.page.subBlocks.Line(id, sub, 0).empty())
-                    continue;
-                ++blocks;
-                SCOPED_TRACE(Format("block 0x%02X/%d", id, sub));
-                const auto lines = BlockLines(fixture.page, id, sub);
-                // No stored line past the parameter lines: nothing that the editor would cut.
-                EXPECT_TRUE(
-                    fixture.page.subBlocks.Line(id, sub, static_cast<int>(lines.size())).empty());
-                const auto layout = EncoderLayout(id, sub);
-                ASSERT_TRUE(layout.has_value()) << "no encoder reads this block";
-                ASSERT_EQ(lines.size(), layout->size());
-                for (size_t i = 0; i < lines.size(); ++i) {
-                    for (const auto& p : CheckParameter(lines[i], (*layout)[i]))
-                        ADD_FAILURE() << p;
-                }
+class ShippedListTestPerModel : public ::testing::TestWithParam<Model> {};
+
+TEST_P(ShippedListTestPerModel, EveryBlockGivesExactlyWhatItsEncoderReadsWithinItsFields) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    LoadSegmentData(fixture.page, model.file);
+    EXPECT_EQ(fixture.log.Text(), "");
+    int blocks = 0;
+    for (int id = 0; id < kIdentifiers; ++id) {
+        for (int sub = 0; sub < kSubIndices; ++sub) {
+            if (fixture.page.subBlocks.Line(id, sub, 0).empty())
+                continue;
+            ++blocks;
+            SCOPED_TRACE(Format("block 0x%02X/%d", id, sub));
+            const auto lines = BlockLines(fixture.page, id, sub);
+            // No stored line past the parameter lines: nothing that the editor would cut.
+            EXPECT_TRUE(
+                fixture.page.subBlocks.Line(id, sub, static_cast<int>(lines.size())).empty());
+            const auto layout = EncoderLayout(id, sub);
+            ASSERT_TRUE(layout.has_value()) << "no encoder reads this block";
+            ASSERT_EQ(lines.size(), layout->size());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                for (const auto& p : CheckParameter(lines[i], (*layout)[i]))
+                    ADD_FAILURE() << p;
             }
         }
-        EXPECT_GT(blocks, 3);
     }
+    EXPECT_GT(blocks, 3);
 }
 
-TEST(ShippedListTest, VariantAndGroupBlocksAgreeWithTheirChoices) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        LoadSegmentData(fixture.page, model.file);
-        for (int id : {0x00, 0x01}) {
-            if (BlockLines(fixture.page, id, 1).empty())
-                continue;
-            // Supply type choice k shows block k + 1, whose own default must be k again.
-            for (int k = 0; k < 3; ++k) {
-                const auto lines = BlockLines(fixture.page, id, k + 1);
-                ASSERT_FALSE(lines.empty())
-                    << "variant " << k << " of 0x0" << id << " has no block";
-                const ParameterFields row0 = SplitParameterLine(lines[0]);
-                EXPECT_EQ(row0.n - 3, 3);
-                EXPECT_EQ(row0.Field(3), std::to_string(k));
-            }
+TEST_P(ShippedListTestPerModel, VariantAndGroupBlocksAgreeWithTheirChoices) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    LoadSegmentData(fixture.page, model.file);
+    for (int id : {0x00, 0x01}) {
+        if (BlockLines(fixture.page, id, 1).empty())
+            continue;
+        // Supply type choice k shows block k + 1, whose own default must be k again.
+        for (int k = 0; k < 3; ++k) {
+            const auto lines = BlockLines(fixture.page, id, k + 1);
+            ASSERT_FALSE(lines.empty()) << "variant " << k << " of 0x0" << id << " has no block";
+            const ParameterFields row0 = SplitParameterLine(lines[0]);
+            EXPECT_EQ(row0.n - 3, 3);
+            EXPECT_EQ(row0.Field(3), std::to_string(k));
         }
-        const auto group = BlockLines(fixture.page, 0x50, 0);
-        if (!group.empty()) {
-            // Choice k shows 3(k+1)+1 rows: every choice has its rows, none more.
-            const int choices = SplitParameterLine(group[0]).n - 3;
-            EXPECT_LE(choices, 8);
-            EXPECT_EQ(group.size(), static_cast<size_t>(3 * choices + 1));
-        }
+    }
+    const auto group = BlockLines(fixture.page, 0x50, 0);
+    if (!group.empty()) {
+        // Choice k shows 3(k+1)+1 rows: every choice has its rows, none more.
+        const int choices = SplitParameterLine(group[0]).n - 3;
+        EXPECT_LE(choices, 8);
+        EXPECT_EQ(group.size(), static_cast<size_t>(3 * choices + 1));
     }
 }
 
@@ -194,82 +191,78 @@ TEST(ShippedListTest, LoadingOneModelAfterAnotherLeavesNoStaleLines) {
     }
 }
 
-TEST(ShippedListTest, CommandSectionsFollowTheEditorsRules) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        const std::string bytes = ReadFile(SourceFile("Files/" + std::string(model.file)));
-        std::vector<std::vector<std::string>> lines;
-        bool inSection = false;
-        size_t start = 0;
-        while (start < bytes.size()) {
-            const size_t end = bytes.find('\n', start);
-            const std::string line = bytes.substr(start, end - start);
-            start = end == std::string::npos ? bytes.size() : end + 1;
-            if (HasMarker(line, "COMMAND_LIST_END"))
-                inSection = false;
-            if (!line.empty() && inSection)
-                lines.push_back(SplitEntryLine(line));
-            if (HasMarker(line, "COMMAND_LIST_START"))
-                inSection = true;
+TEST_P(ShippedListTestPerModel, CommandSectionsFollowTheEditorsRules) {
+    const Model& model = GetParam();
+    const std::string bytes = ReadFile(SourceFile("Files/" + std::string(model.file)));
+    std::vector<std::vector<std::string>> lines;
+    bool inSection = false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find('\n', start);
+        const std::string line = bytes.substr(start, end - start);
+        start = end == std::string::npos ? bytes.size() : end + 1;
+        if (HasMarker(line, "COMMAND_LIST_END"))
+            inSection = false;
+        if (!line.empty() && inSection)
+            lines.push_back(SplitEntryLine(line));
+        if (HasMarker(line, "COMMAND_LIST_START"))
+            inSection = true;
+    }
+    ASSERT_FALSE(lines.empty());
+    std::set<std::string> names;
+    std::set<std::string> groupIdentifiers;
+    for (const auto& f : lines) {
+        ASSERT_EQ(f.size(), 6u) << f[0];
+        const std::string& id = f[1];
+        EXPECT_EQ(RemoveBlanks(id), id);
+        EXPECT_EQ(id.substr(0, 2), "0x") << id;
+        EXPECT_EQ(id, ToUpper(id.substr(2)).insert(0, "0x"))
+            << "identifier texts are compared exactly";
+        EXPECT_TRUE(f[3] == "0" || f[3] == "1") << f[0];
+        if (f[3] == "0") {
+            EXPECT_TRUE(names.insert(f[0]).second) << "Create adds a name twice: " << f[0];
+            groupIdentifiers.insert(id);
+        } else {
+            EXPECT_TRUE(groupIdentifiers.count(id)) << "sub-item of no command: " << f[0];
         }
-        ASSERT_FALSE(lines.empty());
-        std::set<std::string> names;
-        std::set<std::string> groupIdentifiers;
-        for (const auto& f : lines) {
-            ASSERT_EQ(f.size(), 6u) << f[0];
-            const std::string& id = f[1];
-            EXPECT_EQ(RemoveBlanks(id), id);
-            EXPECT_EQ(id.substr(0, 2), "0x") << id;
-            EXPECT_EQ(id, ToUpper(id.substr(2)).insert(0, "0x"))
-                << "identifier texts are compared exactly";
-            EXPECT_TRUE(f[3] == "0" || f[3] == "1") << f[0];
-            if (f[3] == "0") {
-                EXPECT_TRUE(names.insert(f[0]).second) << "Create adds a name twice: " << f[0];
-                groupIdentifiers.insert(id);
-            } else {
-                EXPECT_TRUE(groupIdentifiers.count(id)) << "sub-item of no command: " << f[0];
-            }
-            const uint32_t mask = ReadDec(f[4]);
-            if (mask & 1u) {
-                // Add takes the prefix and first number from the seed: a name and one digit.
-                ASSERT_GE(f[5].size(), 2u);
-                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(f[5].back()))) << f[5];
-                EXPECT_EQ(f[2], "0") << "a command with sub-items encodes nothing itself";
-            } else {
-                EXPECT_EQ(f[5], "0");
-            }
+        const uint32_t mask = ReadDec(f[4]);
+        if (mask & 1u) {
+            // Add takes the prefix and first number from the seed: a name and one digit.
+            ASSERT_GE(f[5].size(), 2u);
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(f[5].back()))) << f[5];
+            EXPECT_EQ(f[2], "0") << "a command with sub-items encodes nothing itself";
+        } else {
+            EXPECT_EQ(f[5], "0");
         }
     }
 }
 
-TEST(ShippedListTest, CreateWithAllCommandsFillsEveryRecordWithItsDefaults) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        DataList& page = fixture.page;
-        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        EXPECT_EQ(fixture.log.Text(), "");
-        EXPECT_EQ(page.tree.Text(page.rootItem), model.name);
-        const auto items = page.tree.PreOrder(page.rootItem);
-        ASSERT_GT(items.size(), 2u);
-        for (size_t i = 1; i < items.size(); ++i) {
-            const int r = page.tree.Data(items[i]);
-            const CommandRecord& record = page.commands.Get(r);
-            SCOPED_TRACE(record.name());
-            const int id = RecordIdentifier(record);
-            const int sub = RecordSubIndex(record);
-            const auto layout = EncoderLayout(id, sub);
-            ASSERT_TRUE(layout.has_value());
-            const auto lines = BlockLines(page, id, sub);
-            ASSERT_EQ(lines.size(), layout->size());
-            EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
-            for (size_t k = 0; k < lines.size(); ++k) {
-                EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
-            }
-            // Records that the option dispatch tests by text carry the exact texts.
-            if (id == 0x00 || id == 0x01 || id == 0x02 || id == 0x0B || id == 0x0C || id == 0x50) {
-                EXPECT_EQ(record.identifier(), Format("0x%02X", id));
-            }
+TEST_P(ShippedListTestPerModel, CreateWithAllCommandsFillsEveryRecordWithItsDefaults) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    DataList& page = fixture.page;
+    ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+    EXPECT_EQ(fixture.log.Text(), "");
+    EXPECT_EQ(page.tree.Text(page.rootItem), model.name);
+    const auto items = page.tree.PreOrder(page.rootItem);
+    ASSERT_GT(items.size(), 2u);
+    for (size_t i = 1; i < items.size(); ++i) {
+        const int r = page.tree.Data(items[i]);
+        const CommandRecord& record = page.commands.Get(r);
+        SCOPED_TRACE(record.name());
+        const int id = RecordIdentifier(record);
+        const int sub = RecordSubIndex(record);
+        const auto layout = EncoderLayout(id, sub);
+        ASSERT_TRUE(layout.has_value());
+        const auto lines = BlockLines(page, id, sub);
+        ASSERT_EQ(lines.size(), layout->size());
+        EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
+        for (size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
+        }
+        // Records that the option dispatch tests by text carry the exact texts.
+        if (id == 0x00 || id == 0x01 || id == 0x02 || id == 0x0B || id == 0x0C || id == 0x50) {
+            EXPECT_EQ(record.identifier(), Format("0x%02X", id));
         }
     }
 }
@@ -362,6 +355,9 @@ TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
     // Ports offer AMA, both cables and AMC (three models); cable identities the two cables.
     EXPECT_EQ(vdoRecords, 3 * 4 + 2 * 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ShippedListTestPerModel, ::testing::ValuesIn(kModels),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace ktp::test

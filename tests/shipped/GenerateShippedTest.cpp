@@ -104,31 +104,32 @@ void ExpectGeneratedInAreaZero(ShippedPage& fixture, const std::string& file) {
     EXPECT_FALSE(ReadFile(path).empty());
 }
 
-TEST(GenerateShippedTest, EveryModelWithAllCommandsWritesOneRecordPerCommandInAreaZero) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        ASSERT_TRUE(CreateWithAllCommands(fixture.page, model.number));
-        ExpectGeneratedInAreaZero(fixture, std::string(model.name) + ".hex");
-        EXPECT_EQ(RecordsOf(fixture.page.hexLines), ExpectedRecords(fixture.page));
-    }
+class GenerateShippedTestPerModel : public ::testing::TestWithParam<Model> {};
+
+TEST_P(GenerateShippedTestPerModel, EveryModelWithAllCommandsWritesOneRecordPerCommandInAreaZero) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    ASSERT_TRUE(CreateWithAllCommands(fixture.page, model.number));
+    ExpectGeneratedInAreaZero(fixture, std::string(model.name) + ".hex");
+    EXPECT_EQ(RecordsOf(fixture.page.hexLines), ExpectedRecords(fixture.page));
 }
 
-TEST(GenerateShippedTest, EveryProductTypeChoiceGeneratesItsVdoInTheIdentityRecord) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        DataList& page = fixture.page;
-        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        ForEachProductTypeChoice(page, [&](int id, int, int, int r) {
-            ExpectGeneratedInAreaZero(fixture, "choice.hex");
-            const auto records = RecordsOf(page.hexLines);
-            EXPECT_EQ(records, ExpectedRecords(page));
-            EXPECT_NE(std::find(records.begin(), records.end(), Record{id, r >= 0 ? 17 : 13}),
-                      records.end());
-        });
-    }
+TEST_P(GenerateShippedTestPerModel, EveryProductTypeChoiceGeneratesItsVdoInTheIdentityRecord) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    DataList& page = fixture.page;
+    ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+    ForEachProductTypeChoice(page, [&](int id, int, int, int r) {
+        ExpectGeneratedInAreaZero(fixture, "choice.hex");
+        const auto records = RecordsOf(page.hexLines);
+        EXPECT_EQ(records, ExpectedRecords(page));
+        EXPECT_NE(std::find(records.begin(), records.end(), Record{id, r >= 0 ? 17 : 13}),
+                  records.end());
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, GenerateShippedTestPerModel, ::testing::ValuesIn(kModels),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace ktp::test

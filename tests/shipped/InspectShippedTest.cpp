@@ -205,29 +205,30 @@ std::vector<ReportRecord> GenerateAndInspect(ShippedPage& fixture) {
     return ParseReport(out);
 }
 
-TEST(InspectShippedTest, EveryModelsRecordsDecodeBackToTheDefaults) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        ASSERT_TRUE(CreateWithAllCommands(fixture.page, model.number));
-        const auto report = GenerateAndInspect(fixture);
-        ASSERT_FALSE(report.empty());
-        ExpectReportHoldsTheProject(fixture.page, report);
-    }
+class InspectShippedTestPerModel : public ::testing::TestWithParam<Model> {};
+
+TEST_P(InspectShippedTestPerModel, EveryModelsRecordsDecodeBackToTheDefaults) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    ASSERT_TRUE(CreateWithAllCommands(fixture.page, model.number));
+    const auto report = GenerateAndInspect(fixture);
+    ASSERT_FALSE(report.empty());
+    ExpectReportHoldsTheProject(fixture.page, report);
 }
 
-TEST(InspectShippedTest, EveryVdoChoiceDecodesBackToItsDefaults) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        DataList& page = fixture.page;
-        ASSERT_TRUE(CreateWithAllCommands(page, model.number));
-        ForEachProductTypeChoice(page, [&](int, int, int, int r) {
-            if (r >= 0)
-                ExpectReportHoldsTheProject(page, GenerateAndInspect(fixture));
-        });
-    }
+TEST_P(InspectShippedTestPerModel, EveryVdoChoiceDecodesBackToItsDefaults) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    DataList& page = fixture.page;
+    ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+    ForEachProductTypeChoice(page, [&](int, int, int, int r) {
+        if (r >= 0)
+            ExpectReportHoldsTheProject(page, GenerateAndInspect(fixture));
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, InspectShippedTestPerModel, ::testing::ValuesIn(kModels),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace ktp::test

@@ -54,20 +54,23 @@ TEST(StartDocumentTest, IsBalancedXhtmlThatWalksThroughTheMainSteps) {
         EXPECT_NE(doc.find(model.name), std::string::npos);
 }
 
-TEST(ExampleProjectTest, EachIsWhatNewWithAllCommandsMakesFromTheShippedLists) {
-    for (const Model& model : kModels) {
-        SCOPED_TRACE(model.name);
-        ShippedPage fixture;
-        std::string out;
-        const std::string name = std::string(model.name) + ".xml";
-        ASSERT_EQ(RunCli(fixture.dir.path(),
-                         "new --model " + std::string(model.name) + " --all -o " + name, &out),
-                  0);
-        const std::string example = ReadFile(SourceFile("examples/" + name));
-        ASSERT_FALSE(example.empty());
-        EXPECT_EQ(ReadFile(fixture.dir / name), example) << "regenerate examples/ (see README)";
-    }
+class ExampleProjectTestPerModel : public ::testing::TestWithParam<Model> {};
+
+TEST_P(ExampleProjectTestPerModel, EachIsWhatNewWithAllCommandsMakesFromTheShippedLists) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    std::string out;
+    const std::string name = std::string(model.name) + ".xml";
+    ASSERT_EQ(RunCli(fixture.dir.path(),
+                     "new --model " + std::string(model.name) + " --all -o " + name, &out),
+              0);
+    const std::string example = ReadFile(SourceFile("examples/" + name));
+    ASSERT_FALSE(example.empty());
+    EXPECT_EQ(ReadFile(fixture.dir / name), example) << "regenerate examples/ (see README)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ExampleProjectTestPerModel, ::testing::ValuesIn(kModels),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace ktp::test
