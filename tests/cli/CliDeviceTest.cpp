@@ -62,9 +62,7 @@ TEST_F(DeviceCli, ProgramAHexFileAndReadItsCrcsBack) {
 }
 
 TEST_F(DeviceCli, ReadCrcAfterProgrammingAProjectGivesTheGeneratedCrcs) {
-    struct Project : GenerateFixture {
-        void TestBody() override {}
-    } project;
+    ProjectPage project;
     project.AddSettingRecords(35);  // both areas
     ASSERT_TRUE(SaveProject(project.page, kSaveFile, dir / "project.xml"));
     ASSERT_TRUE(BuildCustomerData(project.page));

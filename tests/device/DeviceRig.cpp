@@ -63,7 +63,7 @@ class ChipDevice : public DriverDevice {
 
 }  // namespace
 
-void DeviceRig::Attach(std::optional<FaultPlan> plan, uint64_t seed) {
+void ChipRig::Attach(std::optional<FaultPlan> plan, uint64_t seed) {
     auto device = std::make_unique<RecordingDevice>(std::make_unique<ChipDevice>(chip));
     recorder = device.get();
     std::unique_ptr<DriverBackend> backend = std::make_unique<OneDeviceBackend>(std::move(device));
@@ -82,7 +82,7 @@ void DeviceRig::Attach(std::optional<FaultPlan> plan, uint64_t seed) {
     ASSERT_TRUE(page.device.DriverPresent);
 }
 
-std::vector<std::string> DeviceRig::Take() {
+std::vector<std::string> ChipRig::Take() {
     std::vector<std::string> out;
     out.swap(recorder->requests);
     return out;

@@ -62,9 +62,10 @@ class OneDeviceBackend : public DriverBackend {
     std::unique_ptr<DriverDevice> device_;
 };
 
-struct DeviceRig : ::testing::Test {
-    DeviceRig() : DeviceRig(SimulatorOptions{}) {}
-    explicit DeviceRig(SimulatorOptions options)
+// A simulated chip behind a recorder, with the page, session and dialog that drive it.
+struct ChipRig {
+    ChipRig() : ChipRig(SimulatorOptions{}) {}
+    explicit ChipRig(SimulatorOptions options)
         : chip(std::make_shared<ChipSimulator>(Now(), options)), session(clock, Now()) {}
 
     std::function<uint64_t()> Now() {
@@ -87,6 +88,11 @@ struct DeviceRig : ::testing::Test {
     FaultInjectingBackend* faults = nullptr;
     CEEpromUpdate eeprom{session.channel, clock};
     ProgrammingDialog dialog{log, dir.path(), page.device, page.hexLines, session};
+};
+
+struct DeviceRig : ::testing::Test, ChipRig {
+    DeviceRig() = default;
+    explicit DeviceRig(SimulatorOptions options) : ChipRig(options) {}
 };
 
 // The CRC32 trailer that closes a customer area or firmware image: `bytes` with the CRC of all

@@ -136,9 +136,8 @@ struct FaultCase {
 class FaultPatterns : public ::testing::TestWithParam<FaultCase> {};
 
 // A fresh chip, session and recorder per seed.
-struct SeedRig : DeviceRig {
-    explicit SeedRig(SimulatorOptions options) : DeviceRig(options) {}
-    void TestBody() override {}
+struct SeedRig : ChipRig {
+    explicit SeedRig(SimulatorOptions options) : ChipRig(options) {}
 };
 
 TEST_P(FaultPatterns, NeverReportSuccessOverAWrongFlash) {

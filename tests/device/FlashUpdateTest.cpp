@@ -224,9 +224,7 @@ TEST_F(DeviceRig, SessionEndingWithoutPumpingDoesNotHoldTheRun) {
 }
 
 // A fresh chip, session and recorder per seed.
-struct SeedRig : DeviceRig {
-    void TestBody() override {}
-};
+using SeedRig = ChipRig;
 
 TEST(FaultyLink, SuccessIsLoggedOnlyWhenTheFlashHoldsTheImage) {
     int succeeded = 0;

@@ -15,8 +15,7 @@ using Lines = std::vector<std::string>;
 
 // A project of a source PDO (voltage and current given), a vendor string and, when asked, a
 // setting word; its generated data as a HEX file reads back.
-struct Side : GenerateFixture {
-    void TestBody() override {}
+struct Side : ProjectPage {
     CustomerImage Build(const std::string& mV, const std::string& mA, const std::string& vendor,
                         bool setting) {
         Add("0x00", "1", 0, {});

@@ -12,8 +12,9 @@
 
 namespace ktp::test {
 
-struct GenerateFixture : ::testing::Test {
-    GenerateFixture() {
+// A page with a root item and helpers that add commands with their values.
+struct ProjectPage {
+    ProjectPage() {
         page.rootItem = page.tree.InsertLast(kNoItem, "KTP5281", page.commandCounter++);
     }
 
@@ -51,6 +52,8 @@ struct GenerateFixture : ::testing::Test {
     StringLog log;
     DataList page{log, dir.path()};
 };
+
+struct GenerateFixture : ::testing::Test, ProjectPage {};
 
 // The bytes of the data part of a HEX line.
 inline std::vector<uint8_t> LineBytes(const std::string& line) {
