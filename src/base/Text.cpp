@@ -114,4 +114,11 @@ std::string ToUpper(std::string_view text) {
     return out;
 }
 
+std::string Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 }  // namespace ktp

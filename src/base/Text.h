@@ -37,6 +37,8 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
 std::string RemoveAll(std::string_view text, std::string_view what);
 // The text without blanks (spaces only).
 std::string RemoveBlanks(std::string_view text);
+// The text without the blanks and tabs at either end.
+std::string Trimmed(std::string_view text);
 // True when `marker` occurs in `line` at character position 1 or later. Section markers of the
 // project and default list files are recognised only there.
 bool HasMarker(std::string_view line, std::string_view marker);

@@ -296,13 +296,6 @@ class SimulatorDevice : public DriverDevice {
 
 constexpr std::string_view kSimulatorPath = "ktp-sim";
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 // Plain decimal digits only, and no more than `limit`.
 std::optional<uint64_t> ReadDecimal(std::string_view text, uint64_t limit) {
     if (text.empty() || text.size() > 20)

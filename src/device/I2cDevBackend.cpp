@@ -61,13 +61,6 @@ class LinuxI2cOs : public I2cOs {
     void Close(int fd) override { ::close(fd); }
 };
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // What a request came to: done, a negated error number, or a transfer cut short.
 constexpr int kDone = 0;
 constexpr int kIncomplete = 1;
