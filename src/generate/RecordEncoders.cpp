@@ -1,8 +1,10 @@
 #include "generate/RecordEncoders.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/Text.h"
+#include "config/ParameterLine.h"
 #include "generate/BillboardString.h"
 #include "generate/CustomerArea.h"
 
@@ -25,6 +27,40 @@ void Refuse(DataList& page, int index, uint32_t identifier, const std::string& w
     page.AppendLog(Format("%s (0x%02X): %s, the record does not fit!\r\n",
                           page.commands.Get(index).name().c_str(), identifier, why.c_str()));
     page.generate.Failed = true;
+}
+
+// The name of the parameter behind `field`, as the parameter list shows it; the field's own
+// name when the catalogue has no such row.
+std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
+                          const WordField& field) {
+    const auto lines = page.subBlocks.ParameterLines(static_cast<int>(std::min(identifier, 9999u)),
+                                                     static_cast<int>(std::min(subIndex, 9999u)));
+    const int row = field.slot - ValueTable::SlotOfRow(0);
+    if (row >= 0 && static_cast<size_t>(row) < lines.size()) {
+        const std::string name = SplitParameterLine(lines[static_cast<size_t>(row)]).Field(0);
+        if (!name.empty())
+            return name;
+    }
+    return std::string(field.name);
+}
+
+// A value wider than its field would spill into the fields above it (99 as a supply type turns
+// a fixed PDO into an augmented one), so it is refused. A value that fits its field is encoded
+// even outside the catalogue's narrower limits: files written by hand or by other tools keep
+// working.
+bool FieldsFit(DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+               const WordLayout* layout, const SlotTexts& slots) {
+    const WordField* field = layout ? FieldTooWide(*layout, slots) : nullptr;
+    if (!field)
+        return true;
+    const bool hex = field->base == FieldBase::kHex;
+    const uint32_t top = FieldMaximum(*field);
+    page.AppendLog(Format(kFieldTooWideFormat, page.commands.Get(index).name().c_str(), identifier,
+                          ParameterName(page, identifier, subIndex, *field).c_str(),
+                          slots[static_cast<size_t>(field->slot)].c_str(), hex ? "0x0" : "0",
+                          (hex ? Format("0x%X", top) : Format("%u", top)).c_str()));
+    page.generate.Failed = true;
+    return false;
 }
 
 // The last command of a group closes the record: length, checksum, append.
@@ -94,7 +130,10 @@ void StartSingleRecord(GenerateState& state, uint32_t identifier) {
     state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
 }
 
-void EncodeSettingWord(DataList& page, uint32_t identifier, const SlotTexts& slots, bool skipZero) {
+void EncodeSettingWord(DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+                       const SlotTexts& slots, bool skipZero) {
+    if (!FieldsFit(page, index, identifier, subIndex, SettingLayout(identifier), slots))
+        return;
     const uint32_t word = EncodeWord(*SettingLayout(identifier), slots);
     if (skipZero && word == 0)
         return;
@@ -167,29 +206,38 @@ uint32_t VdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots)
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
     switch (identifier) {
         case 0x00:
-        case 0x01:
+        case 0x01: {
             if (subIndex == 0)
                 return;
-            return AccumulateWord(page, index, identifier,
-                                  PdoWord(identifier, subIndex, SlotsOf(page, index)));
+            const SlotTexts slots = SlotsOf(page, index);
+            if (!FieldsFit(page, index, identifier, subIndex, PdoLayout(identifier, subIndex),
+                           slots))
+                return;
+            return AccumulateWord(page, index, identifier, PdoWord(identifier, subIndex, slots));
+        }
         case 0x02:
         case 0x0B:
-        case 0x0C:
+        case 0x0C: {
             if (subIndex == 0)
                 return;
-            return AccumulateWord(page, index, identifier,
-                                  VdoWord(identifier, subIndex, SlotsOf(page, index)));
+            const SlotTexts slots = SlotsOf(page, index);
+            if (!FieldsFit(page, index, identifier, subIndex, VdoLayout(identifier, subIndex),
+                           slots))
+                return;
+            return AccumulateWord(page, index, identifier, VdoWord(identifier, subIndex, slots));
+        }
         case 0x03:
             if (subIndex == 0)
                 return;
             return AccumulateSvid(page, index, SlotsOf(page, index));
         case 0x07:
-            return EncodeSettingWord(page, identifier, SlotsOf(page, index), false);
+            return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index),
+                                     false);
         case 0x08:
         case 0x0D:
             if (subIndex != 1)
                 return;
-            return EncodeSettingWord(page, identifier, SlotsOf(page, index), true);
+            return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index), true);
         case 0x40:
         case 0x41:
         case 0x42:

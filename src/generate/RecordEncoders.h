@@ -20,6 +20,12 @@ SlotTexts SlotsOf(const DataList& page, int index);
 // oversized record; a refusal or a full area sets Failed.
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index);
 
+// A value wider than its field: the command's name and identifier, the parameter, the value
+// as stored and the field's range, e.g.
+// "PDO1 (0x00): Supply Type 99 does not fit its field, range 0 to 3!\r\n".
+inline constexpr const char* kFieldTooWideFormat =
+    "%s (0x%02X): %s %s does not fit its field, range %s to %s!\r\n";
+
 // The word a power data object command (0x00, 0x01) or a vendor defined object command
 // (0x02, 0x0B, 0x0C) adds to its record; 0 for the sub-indices without a layout.
 uint32_t PdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots);

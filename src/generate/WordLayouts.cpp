@@ -1,5 +1,7 @@
 #include "generate/WordLayouts.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 
 namespace ktp {
@@ -191,6 +193,19 @@ uint32_t EncodeWord(const WordLayout& layout, const SlotTexts& slots) {
         word |= value << field.shift;
     }
     return word;
+}
+
+uint32_t FieldMaximum(const WordField& field) {
+    const uint64_t top = (uint64_t{WidthMask(field.width)} + 1) * field.unit - 1;
+    return static_cast<uint32_t>(std::min<uint64_t>(top, 0xFFFFFFFFu));
+}
+
+const WordField* FieldTooWide(const WordLayout& layout, const SlotTexts& slots) {
+    for (const WordField& field : layout.fields) {
+        if (ReadSlot(slots, field) > FieldMaximum(field))
+            return &field;
+    }
+    return nullptr;
 }
 
 SlotNumbers DecodeWord(const WordLayout& layout, uint32_t word) {

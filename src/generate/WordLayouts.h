@@ -38,6 +38,12 @@ struct WordLayout {
 // wider than its field is not cut (it spills into the fields above) unless the field has
 // maskBits.
 uint32_t EncodeWord(const WordLayout& layout, const SlotTexts& slots);
+// The largest slot value that fits `field`: its bits all set, times its unit, plus what the
+// unit division drops (51199 mV for ten bits of 50 mV).
+uint32_t FieldMaximum(const WordField& field);
+// The first field whose slot value, divided by its unit, is wider than the field and so would
+// spill into the fields above it; nullptr when every value fits.
+const WordField* FieldTooWide(const WordLayout& layout, const SlotTexts& slots);
 // Takes the word apart: every field's bits times its unit, at the field's slot.
 SlotNumbers DecodeWord(const WordLayout& layout, uint32_t word);
 // Bits of the word that no field covers.

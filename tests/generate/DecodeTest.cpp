@@ -283,7 +283,7 @@ TEST_F(RecordRoundTrip, VdosAreNamedByTheirProductTypes) {
     Add("0x0C", "1", 1, {"1", "0", "3", "0", "0", "0x1234"});
     Add("0x0C", "2", 1, {"0xABCDEF01"});
     Add("0x0C", "3", 1, {"0x5678", "0x0100"});
-    Add("0x0C", "5", 1, {"0x2", "0x3", "1", "0", "2", "1", "0", "1", "0", "1", "2", "1"});
+    Add("0x0C", "5", 1, {"0x2", "0x3", "1", "0", "2", "1", "0", "1", "0", "1", "1", "1"});
     ASSERT_TRUE(BuildCustomerData(page)) << Log();
     const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));
     ASSERT_EQ(areas[0].records.size(), 1u);

@@ -411,3 +411,57 @@ TEST_F(GenerateRun, UnwritableFileIsLoggedAndCancelWritesNothing) {
 
 }  // namespace
 }  // namespace ktp::test
+
+namespace ktp::test {
+namespace {
+
+// A source fixed PDO: supply type, five flags, peak current, voltage (mV), current (mA).
+struct FieldCase {
+    const char* what;
+    std::vector<std::string> values;
+    const char* refusal;  // empty: generated
+    uint32_t word;
+};
+
+TEST_F(GenerateRun, AValueWiderThanItsFieldStopsTheRunAndWritesNothing) {
+    const FieldCase cases[] = {
+        {"top of the range",
+         {"0", "0", "0", "0", "0", "0", "3", "51199", "10239"},
+         "",
+         0x003FFFFFu},
+        {"one over",
+         {"0", "0", "0", "0", "0", "0", "0", "51200", "0"},
+         "Command (0x00): Voltage 51200 does not fit its field, range 0 to 51199!\r\n",
+         0},
+        {"supply type 99",
+         {"99", "0", "0", "0", "0", "0", "0", "5000", "0"},
+         "Command (0x00): Supply Type 99 does not fit its field, range 0 to 3!\r\n",
+         0},
+        {"flag 2",
+         {"0", "2", "0", "0", "0", "0", "0", "5000", "0"},
+         "Command (0x00): Dual-Role Power 2 does not fit its field, range 0 to 1!\r\n",
+         0},
+    };
+    for (const FieldCase& c : cases) {
+        ProjectPage p;
+        p.Add("0x00", "1", 0, {});
+        p.Add("0x00", "1", 1, c.values);
+        const auto out = p.dir / "out.hex";
+        WriteFile(out, "old");
+        const bool generated = GenerateCustomerData(p.page, kRunHex, out);
+        EXPECT_EQ(generated, *c.refusal == '\0') << c.what;
+        if (!generated) {
+            EXPECT_EQ(p.Log(), std::string(c.refusal) + "Generate failed!\r\n") << c.what;
+            EXPECT_EQ(ReadFile(out), "old") << c.what;
+            EXPECT_TRUE(p.page.hexLines.empty());
+            continue;
+        }
+        const auto record = RecordAt(p.page.hexLines, 0);
+        const uint32_t word =
+            static_cast<uint32_t>(record[2] | record[3] << 8 | record[4] << 16 | record[5] << 24);
+        EXPECT_EQ(word, c.word) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace ktp::test
