@@ -1,5 +1,8 @@
 #include "base/TextFile.h"
 
+#include "base/Text.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace ktp {
@@ -29,6 +33,49 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
+}
+
+std::string FileTooLargeLine(const std::filesystem::path& path, uintmax_t size, size_t limit) {
+    return Format(kFileTooLargeFormat, FullPath(path).c_str(), size, limit);
+}
+
+std::string NulByteLine(std::string_view text, const std::string& name) {
+    const size_t at = text.find('\0');
+    if (at == std::string_view::npos)
+        return {};
+    const auto line = static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+    return Format(kNulByteFormat, line, name.c_str());
+}
+
+FileContent ReadFileWithin(const std::filesystem::path& path, size_t maxBytes) {
+    FileContent content;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        content.why = kFileNotFound;
+        return content;
+    }
+    content.status = FileContent::kUnreadable;
+    if (!std::filesystem::is_regular_file(status)) {
+        content.why = "cannot read " + FullPath(path) + ": not a file";
+        return content;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > maxBytes) {
+        content.status = FileContent::kTooLarge;
+        content.why = FileTooLargeLine(path, size, maxBytes);
+        return content;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        content.why = "cannot read " + FullPath(path) + ": " + std::strerror(errno);
+        return content;
+    }
+    content.bytes.resize(static_cast<size_t>(size));
+    in.read(content.bytes.data(), static_cast<std::streamsize>(content.bytes.size()));
+    content.bytes.resize(static_cast<size_t>(in.gcount()));
+    content.status = FileContent::kRead;
+    return content;
 }
 
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path,
@@ -105,6 +152,25 @@ bool SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// The file a write to `path` lands in: a symbolic link is followed to its target, so that the
+// link the user made stays a link and its target gets the new bytes. A dangling link names a
+// file still to be made; a loop of links is left as it is and fails on writing.
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+    std::filesystem::path target = path;
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target, ec); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -112,7 +178,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
             *error = why;
         return false;
     };
-    std::filesystem::path temp = path;
+    const std::filesystem::path target = WriteTarget(path);
+    std::filesystem::path temp = target;
     temp += ".tmp" + std::to_string(::getpid());
 #ifdef _WIN32
     std::FILE* file = ::_wfopen(temp.c_str(), L"wb");
@@ -124,8 +191,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     // The old file is replaced only by a complete new one that is on the disk: written,
     // flushed and synced before the rename, and the folder synced after it.
     errno = 0;
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const bool synced = std::fflush(file) == 0 && SyncFile(file);
+    bool kept = true;
+#ifndef _WIN32
+    // A replaced file keeps the permissions the user gave it (a project shared read-only with
+    // the group stays so); a new file gets the usual ones.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        kept = ::fchmod(::fileno(file), old.st_mode & 07777) == 0;
+#endif
+    const size_t written = kept ? std::fwrite(bytes.data(), 1, bytes.size(), file) : 0;
+    const bool synced = kept && std::fflush(file) == 0 && SyncFile(file);
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     std::error_code ec;
@@ -133,13 +208,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         std::filesystem::remove(temp, ec);
         return fail(std::strerror(writeErrno ? writeErrno : EIO));
     }
-    std::filesystem::rename(temp, path, ec);
+    std::filesystem::rename(temp, target, ec);
     if (ec) {
         const std::string why = ec.message();
         std::filesystem::remove(temp, ec);
         return fail(why);
     }
-    if (!SyncFolder(path.parent_path()))
+    if (!SyncFolder(target.parent_path()))
         return fail(std::strerror(errno ? errno : EIO));
     return true;
 }

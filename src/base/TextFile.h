@@ -40,6 +40,45 @@ inline bool WriteTextFile(const std::filesystem::path& path, std::string_view te
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                          size_t maxBytes = 16u << 20);
 
+// A whole file read with a size limit, for the readers of outside input. The size is looked at
+// before anything is read, so an oversized file costs nothing.
+struct FileContent {
+    enum Status { kRead, kMissing, kTooLarge, kUnreadable };
+    Status status = kMissing;
+    std::string bytes;
+    // Why it was not read, one line without a line end: kFileNotFound, FileTooLargeLine or the
+    // system's reason.
+    std::string why;
+    explicit operator bool() const { return status == kRead; }
+};
+FileContent ReadFileWithin(const std::filesystem::path& path, size_t maxBytes);
+
+inline constexpr std::string_view kFileNotFound = "file not found";
+// "File too large: PATH has SIZE bytes, the limit is LIMIT bytes"
+inline constexpr const char* kFileTooLargeFormat =
+    "File too large: %s has %ju bytes, the limit is %zu bytes";
+std::string FileTooLargeLine(const std::filesystem::path& path, uintmax_t size, size_t limit);
+
+// The lines of `text` split at LF as ReadLines splits a file, handed to `line` one by one
+// without copying.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& line) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// No text file of the tool holds a NUL byte, and a name or value cut at one would be stored
+// as something else: a file holding one is refused. Empty when `text` has none; else the log
+// line naming the file and the line of the first NUL.
+inline constexpr const char* kNulByteFormat = "NUL byte in line %zu of %s, file not read";
+std::string NulByteLine(std::string_view text, const std::string& name);
+
 // The absolute, lexically normal form of `path`, as log lines name the files they wrote or
 // read; the path unchanged when it cannot be made absolute.
 std::string FullPath(const std::filesystem::path& path);

@@ -3,10 +3,10 @@
 // working folder.
 #include <memory>
 
+#include "base/InputLimits.h"
 #include "base/TextFile.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
-#include "state/DataList.h"
 #include "generate/DecodeRecords.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
@@ -47,9 +47,6 @@ int RunImportText(Context& context, const InOut& paths) {
     return ImportText(page, context.File(paths.input), context.File(paths.output)) ? kOk : kFailed;
 }
 
-// A full firmware HEX file of 128 KB is under 400 KB; this leaves plenty of room.
-constexpr size_t kMaxInspectBytes = 16u << 20;
-
 struct InspectOptions {
     std::string file;
     bool json = false;
@@ -57,12 +54,14 @@ struct InspectOptions {
 
 int RunInspect(Context& context, const InspectOptions& options) {
     const auto path = context.File(options.file);
-    const auto text = ReadFileBytes(path, kMaxInspectBytes);
-    if (!text)
+    const FileContent text = ReadFileWithin(path, kMaxCustomerHexBytes);
+    if (text.status == FileContent::kMissing)
         return context.Fail(
-            kFailed, "cannot read '" + FullPath(path) + "' (missing, unreadable or above 16 MB)");
+            kFailed, "cannot read '" + FullPath(path) + "' (" + std::string(kFileNotFound) + ")");
+    if (!text)
+        return context.Fail(kFailed, text.why);
     bool sound = false;
-    const CustomerImage image = ReadCustomerHex(*text);
+    const CustomerImage image = ReadCustomerHex(text.bytes);
     const std::string report = InspectReport(image, &sound);
     if (options.json)
         context.out << DumpJson(InspectJson(image, FullPath(path), sound));

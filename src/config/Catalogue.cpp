@@ -1,45 +1,52 @@
 #include "config/Catalogue.h"
 
+#include "base/InputLimits.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "config/ParameterLine.h"
 
 namespace ktp {
 
-namespace {
-
-// Default lists are a few tens of kilobytes; anything this large is not one.
-constexpr size_t kMaxListFileBytes = 4u << 20;
-
-}  // namespace
-
-void LoadSegmentData(DataList& page, std::string_view fileName) {
+std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName) {
     const auto path = page.Path("Files/" + std::string(fileName));
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    FileContent content = ReadFileWithin(path, kMaxProjectBytes);
+    if (content.status == FileContent::kMissing) {
         page.AppendLog("No data files avalaible!\r\n");
-        return;
+        return std::nullopt;
     }
-    bool tooLarge = false;
-    const auto lines = ReadLines(path, kMaxListFileBytes, &tooLarge);
-    if (!lines) {
-        page.AppendLog(
-            tooLarge ? Format("Default list file is larger than %zu bytes: %s\r\n",
-                              kMaxListFileBytes, path.string().c_str())
-                     : Format("Cannot read default list file: %s\r\n", path.string().c_str()));
-        return;
+    if (content.status == FileContent::kTooLarge) {
+        page.AppendLog(content.why + "\r\n");
+        return std::nullopt;
     }
+    if (!content) {
+        page.AppendLog(Format("Cannot read default list file: %s\r\n", path.string().c_str()));
+        return std::nullopt;
+    }
+    if (const std::string nul = NulByteLine(content.bytes, FullPath(path)); !nul.empty()) {
+        page.AppendLog(nul + "\r\n");
+        return std::nullopt;
+    }
+    return std::move(content.bytes);
+}
+
+void ParseSegmentData(DataList& page, std::string_view text) {
+    RepeatLimit limit(page);
     bool inSection = false;
-    for (std::string line : *lines) {
+    ForEachLine(text, [&](std::string_view line) {
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (HasMarker(line, "SEGMENT_DATA_END"))
             inSection = false;
         if (!line.empty() && inSection)
-            page.subBlocks.ParseBlockLine(line);
+            page.subBlocks.ParseBlockLine(std::string(line));
         if (HasMarker(line, "SEGMENT_DATA_START"))
             inSection = true;
-    }
+    });
+}
+
+void LoadSegmentData(DataList& page, std::string_view fileName) {
+    if (const auto text = ReadDefaultList(page, fileName))
+        ParseSegmentData(page, *text);
 }
 
 void FillDefaults(DataList& page, int r) {

@@ -1,6 +1,8 @@
 // Loading the catalogue and filling records with its defaults.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "state/DataList.h"
@@ -10,6 +12,12 @@ namespace ktp {
 // Reads the segment data section of "Files/" + fileName into the SubBlockTable. The table is
 // never emptied and the block parser state carries over from the previous load.
 void LoadSegmentData(DataList& page, std::string_view fileName);
+// The same from the bytes of a default list.
+void ParseSegmentData(DataList& page, std::string_view text);
+
+// The bytes of "Files/" + fileName for the readers of a default list; nullopt after a log line
+// when the file is missing, larger than kMaxProjectBytes, unreadable or holds a NUL byte.
+std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName);
 
 // Rewrites ValueTable row r from the defaults of the block that record r names.
 void FillDefaults(DataList& page, int r);

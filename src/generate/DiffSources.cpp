@@ -1,5 +1,6 @@
 #include "generate/DiffSources.h"
 
+#include "base/InputLimits.h"
 #include "base/Log.h"
 #include "base/TextFile.h"
 #include "generate/GenerateRun.h"
@@ -10,10 +11,6 @@
 namespace ktp {
 
 namespace {
-
-// Two full areas as HEX are under 5 KB and a project with every command under 64 KB; a file
-// far beyond that is none of the kinds compared.
-constexpr size_t kMaxSourceBytes = 16u << 20;
 
 std::string_view FirstLine(std::string_view content) {
     size_t start = content.find_first_not_of(" \t\r\n");
@@ -54,19 +51,29 @@ FileKind RecogniseFileKind(std::string_view content) {
 std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
                                          const std::filesystem::path& workDir, std::string& why) {
     const std::filesystem::path path = workDir / file;
-    const auto content = ReadFileBytes(path, kMaxSourceBytes);
-    if (!content) {
-        why = "cannot read '" + FullPath(path) + "' (missing, unreadable or above 16 MB)";
+    // The largest kind, a project, bounds the read; the smaller kinds are held to their own
+    // limit once recognised.
+    const FileContent read = ReadFileWithin(path, kMaxProjectBytes);
+    if (!read) {
+        why = read.status == FileContent::kMissing
+                  ? "cannot read '" + FullPath(path) + "' (" + std::string(kFileNotFound) + ")"
+                  : read.why;
+        return std::nullopt;
+    }
+    const std::string& content = read.bytes;
+    const FileKind kind = RecogniseFileKind(content);
+    if (kind != FileKind::kProject && content.size() > kMaxCustomerHexBytes) {
+        why = FileTooLargeLine(path, content.size(), kMaxCustomerHexBytes);
         return std::nullopt;
     }
     const std::string name = "'" + file.string() + "'";
     StringLog log;
     DataList page(log, workDir);
     DiffSource source;
-    switch (RecogniseFileKind(*content)) {
+    switch (kind) {
         case FileKind::kProject:
             source.kind = "project";
-            if (!OpenProject(page, path)) {
+            if (!ParseProject(page, content, path)) {
                 why = name + " looks like a project but cannot be read";
                 return std::nullopt;
             }
@@ -79,7 +86,7 @@ std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
             return source;
         case FileKind::kTextExport:
             source.kind = "text export";
-            if (!ReadTextImport(page, path)) {
+            if (!ReadTextImportText(page, content)) {
                 why = name + ": the text export cannot be read: " + LastLogLine(log.Text());
                 return std::nullopt;
             }
@@ -87,7 +94,7 @@ std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
             return source;
         case FileKind::kCustomerHex:
             source.kind = "customer HEX file";
-            source.image = ReadCustomerHex(*content);
+            source.image = ReadCustomerHex(content);
             if (!source.image.problems.empty()) {
                 why = name + " is a damaged HEX file: " + source.image.problems.front();
                 return std::nullopt;

@@ -1,5 +1,8 @@
 #include "generate/HexImage.h"
 
+#include <unordered_map>
+
+#include "base/RepeatLimitedLog.h"
 #include "base/Text.h"
 
 namespace ktp {
@@ -18,6 +21,9 @@ CustomerImage ReadCustomerHex(std::string_view text) {
     uint32_t upper = 0;
     bool ended = false;
     size_t lineNumber = 0;
+    // A file of a million bad lines gives a few problems of each kind and a count of the rest.
+    std::unordered_map<std::string, size_t> problemCounts;
+    std::vector<std::string> heldBack;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -29,7 +35,10 @@ CustomerImage ReadCustomerHex(std::string_view text) {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         auto problem = [&](const std::string& what) {
-            image.problems.push_back(Format("Line %zu: %s", lineNumber, what.c_str()));
+            if (++problemCounts[what] <= kShownRepeats)
+                image.problems.push_back(Format("Line %zu: %s", lineNumber, what.c_str()));
+            else if (problemCounts[what] == kShownRepeats + 1)
+                heldBack.push_back(what);
         };
         if (ended) {
             if (!line.empty())
@@ -109,6 +118,10 @@ CustomerImage ReadCustomerHex(std::string_view text) {
                 problem(Format("unknown record type 0x%02X, ignored", type));
                 break;
         }
+    }
+    for (const std::string& what : heldBack) {
+        image.problems.push_back(
+            Format(kMoreLinesFormat, problemCounts[what] - kShownRepeats, what.c_str()));
     }
     if (!ended)
         image.problems.push_back("No end-of-file record");

@@ -30,6 +30,9 @@ struct CustomerImage {
 // Parses Intel HEX text (data, end-of-file, extended segment and linear address records;
 // start address records are ignored). Malformed, truncated or mis-summed lines are reported;
 // a line whose checksum is wrong still supplies its data, so that a damaged file can be seen.
+// Of each kind of problem the first kShownRepeats lines are reported, the rest counted in one
+// kMoreLinesFormat problem.
 CustomerImage ReadCustomerHex(std::string_view text);
+inline constexpr const char* kMoreLinesFormat = "%zu more lines: %s";
 
 }  // namespace ktp

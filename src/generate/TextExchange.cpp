@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/InputLimits.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "generate/CustomerArea.h"
@@ -10,9 +11,6 @@
 namespace ktp {
 
 namespace {
-
-// 126 lines of 79 characters are 10 KB; a file far larger than that is not an export.
-constexpr size_t kMaxImportBytes = 1u << 20;
 
 bool IsTrailerAddress(std::string_view address) {
     return address == "E3C0" || address == "E3D0" || address == "E7A0" || address == "E7B0";
@@ -89,24 +87,10 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
 
 namespace {
 
-bool ReadTextRows(DataList& page, const std::filesystem::path& input) {
-    ResetGenerateState(page);
-    if (input.empty())
-        return false;
+bool ReadTextRows(DataList& page, std::string_view text) {
     GenerateState& state = page.generate;
-
     std::vector<std::string> lines;
-    std::error_code ec;
-    if (std::filesystem::exists(input, ec)) {
-        bool tooLarge = false;
-        auto read = ReadLines(input, kMaxImportBytes, &tooLarge);
-        if (!read) {
-            page.AppendLog((tooLarge ? "Text file too large:\r\n" : "Cannot read text file:\r\n") +
-                           FullPath(input) + "\r\n");
-            return false;
-        }
-        lines = std::move(*read);
-    }
+    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     if (lines.empty()) {
         page.AppendLog("No data in file!\r\n");
         return false;
@@ -170,16 +154,31 @@ bool ReadTextRows(DataList& page, const std::filesystem::path& input) {
 
 }  // namespace
 
-bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+bool ReadTextImportText(DataList& page, std::string_view text) {
     ResetGenerateState(page);
-    if (input.empty())
-        return false;
-    if (ReadTextRows(page, input))
+    if (ReadTextRows(page, text))
         return true;
     // An import that stopped leaves no rows behind: they would lack their trailers, or (after
     // a full area) belong to the blocks read after the failure.
     page.hexLines.clear();
     return false;
+}
+
+bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+    ResetGenerateState(page);
+    if (input.empty())
+        return false;
+    // A missing file reads as an empty one, which has no data.
+    const FileContent content = ReadFileWithin(input, kMaxCustomerHexBytes);
+    if (content.status == FileContent::kTooLarge) {
+        page.AppendLog(content.why + "\r\n");
+        return false;
+    }
+    if (content.status == FileContent::kUnreadable) {
+        page.AppendLog("Cannot read text file:\r\n" + FullPath(input) + "\r\n");
+        return false;
+    }
+    return ReadTextImportText(page, content.bytes);
 }
 
 bool ImportText(DataList& page, const std::filesystem::path& input,

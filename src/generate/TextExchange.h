@@ -32,7 +32,10 @@ bool ExportText(DataList& page, const std::filesystem::path& path);
 // the lines; nothing is written. GenerateState and HexLines are reset first, even when `input`
 // is empty (a cancelled dialog, no message). Returns false when the import stopped; HexLines
 // is then empty.
+// A file larger than kMaxCustomerHexBytes is refused with a log line.
 bool ReadTextImport(DataList& page, const std::filesystem::path& input);
+// The same from the bytes of a text file.
+bool ReadTextImportText(DataList& page, std::string_view text);
 
 // The whole import: ReadTextImport, then WriteHexFile to `output` (empty: cancelled).
 bool ImportText(DataList& page, const std::filesystem::path& input,

@@ -14,7 +14,6 @@ namespace ktp {
 
 namespace {
 
-constexpr size_t kMaxListFileBytes = 4u << 20;
 // SupportedCommands and SupportedSubItems hold 255 records each.
 constexpr size_t kMaxSupported = 255;
 
@@ -41,21 +40,14 @@ void ProjectDialog::ListModel(int n) {
     selectedRows_.clear();
     state_.SupportedCommands.clear();
     state_.SupportedSubItems.clear();
+    if (const auto text = ReadDefaultList(page_, DefaultListFile(n)))
+        ListCommands(*text);
+}
 
-    const auto path = page_.Path("Files/" + std::string(DefaultListFile(n)));
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        page_.AppendLog("No data files avalaible!\r\n");
-        return;
-    }
-    const auto lines = ReadLines(path, kMaxListFileBytes);
-    if (!lines) {
-        page_.AppendLog(Format("Cannot read default list file: %s\r\n", path.string().c_str()));
-        return;
-    }
+void ProjectDialog::ListCommands(std::string_view text) {
     bool inSection = false;
     bool overflowLogged = false;
-    for (const std::string& line : *lines) {
+    ForEachLine(text, [&](std::string_view line) {
         if (HasMarker(line, "COMMAND_LIST_END"))
             inSection = false;
         if (!line.empty() && inSection) {
@@ -81,7 +73,7 @@ void ProjectDialog::ListModel(int n) {
         }
         if (HasMarker(line, "COMMAND_LIST_START"))
             inSection = true;
-    }
+    });
 }
 
 void ProjectDialog::RecordSupportedSelection(std::vector<int> positions) {

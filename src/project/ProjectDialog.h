@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/DataList.h"
@@ -28,6 +29,8 @@ class ProjectDialog {
     void ModelChange(int index);
     // Refills both lists and both tables for model number n.
     void ListModel(int n);
+    // The same from the bytes of a default list: its command section fills both tables.
+    void ListCommands(std::string_view text);
 
     // A click on an item of list 1021 or 1012: the positions selected after the click.
     void RecordSupportedSelection(std::vector<int> positions);

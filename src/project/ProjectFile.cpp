@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/InputLimits.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "config/Catalogue.h"
@@ -14,9 +15,6 @@ namespace ktp {
 
 namespace {
 
-// A project holds at most 255 records of 255 value entries; a few megabytes is far beyond any
-// real project file.
-constexpr size_t kMaxProjectBytes = 4u << 20;
 // Slots 2 to 254 hold values.
 constexpr int kMaxValues = kTableRows - 2;
 
@@ -165,53 +163,60 @@ void ParseValueEntry(DataList& page, std::string_view line) {
     }
 }
 
-bool OpenProject(DataList& page, const std::filesystem::path& path) {
-    if (path.empty())
-        return false;
-    bool read = false;
+bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name) {
     PageClear(page);
     page.rootItem = kNoItem;
     page.lastGroupItem = kNoItem;
 
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        bool tooLarge = false;
-        const auto lines = ReadLines(path, kMaxProjectBytes, &tooLarge);
-        if (!lines) {
-            page.AppendLog(
-                (tooLarge ? "Project file too large:\r\n" : "Cannot read project file:\r\n") +
-                FullPath(path) + "\r\n");
-        } else {
-            read = true;
-            bool project = false, command = false, data = false;
-            for (const std::string& line : *lines) {
-                if (HasMarker(line, "PROJECT_LIST_END"))
-                    project = false;
-                if (!line.empty() && project)
-                    ParseProjectEntry(page, line);
-                if (HasMarker(line, "PROJECT_LIST_START"))
-                    project = true;
-                if (HasMarker(line, "COMMAND_LIST_END"))
-                    command = false;
-                if (!line.empty() && command)
-                    ParseCommandEntry(page, line);
-                if (HasMarker(line, "COMMAND_LIST_START"))
-                    command = true;
-                if (HasMarker(line, "DATA_VALUE_END"))
-                    data = false;
-                if (!line.empty() && data)
-                    ParseValueEntry(page, line);
-                if (HasMarker(line, "DATA_VALUE_START"))
-                    data = true;
-            }
-        }
+    const std::string nul = NulByteLine(text, FullPath(name));
+    if (!nul.empty())
+        page.AppendLog(nul + "\r\n");
+    if (nul.empty()) {
+        RepeatLimit limit(page);
+        bool project = false, command = false, data = false;
+        ForEachLine(text, [&](std::string_view line) {
+            if (HasMarker(line, "PROJECT_LIST_END"))
+                project = false;
+            if (!line.empty() && project)
+                ParseProjectEntry(page, line);
+            if (HasMarker(line, "PROJECT_LIST_START"))
+                project = true;
+            if (HasMarker(line, "COMMAND_LIST_END"))
+                command = false;
+            if (!line.empty() && command)
+                ParseCommandEntry(page, line);
+            if (HasMarker(line, "COMMAND_LIST_START"))
+                command = true;
+            if (HasMarker(line, "DATA_VALUE_END"))
+                data = false;
+            if (!line.empty() && data)
+                ParseValueEntry(page, line);
+            if (HasMarker(line, "DATA_VALUE_START"))
+                data = true;
+        });
     }
-    page.view.configurationTabCaption = CaptionOf(path);
+    page.view.configurationTabCaption = CaptionOf(name);
     if (page.tree.HasChildren(page.rootItem))
         page.tree.Expand(page.rootItem);
     LoadSegmentData(page, DefaultListFile(page.chip.number));
     page.view.currentPage = ViewState::kConfigurationPage;
-    return read;
+    return nul.empty();
+}
+
+bool OpenProject(DataList& page, const std::filesystem::path& path) {
+    if (path.empty())
+        return false;
+    const FileContent content = ReadFileWithin(path, kMaxProjectBytes);
+    if (content)
+        return ParseProject(page, content.bytes, path);
+    if (content.status == FileContent::kTooLarge)
+        page.AppendLog(content.why + "\r\n");
+    else if (content.status == FileContent::kUnreadable)
+        page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n");
+    // A file that is not read still leaves the page cleared, named and with its catalogue, as
+    // an empty project.
+    ParseProject(page, {}, path);
+    return false;
 }
 
 }  // namespace ktp

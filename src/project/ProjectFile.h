@@ -25,7 +25,11 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
 
 // Clears the page and rebuilds it from the project file at `path` (empty: cancelled).
 // Returns true when the file was read.
+// A file larger than kMaxProjectBytes or holding a NUL byte is refused with a log line.
 bool OpenProject(DataList& page, const std::filesystem::path& path);
+// The same from the bytes of a project file; `name` stands for the file in the caption and the
+// log. Returns false when the bytes are refused (a NUL byte).
+bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name);
 
 // The three entry parsers of the reader; each takes one raw line of the file.
 void ParseProjectEntry(DataList& page, std::string_view line);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/RepeatLimitedLog.h"
 #include "state/CommandTree.h"
 #include "state/DeviceState.h"
 #include "state/EditContext.h"
@@ -47,10 +48,12 @@ class DataList {
     DataList(const DataList&) = delete;
     DataList& operator=(const DataList&) = delete;
 
-    void AppendLog(std::string_view text) { log.Append(text); }
+    void AppendLog(std::string_view text) { (logFilter ? *logFilter : log).Append(text); }
     std::filesystem::path Path(std::string_view relativeName) const;
 
     LogSink& log;
+    // While a reader of outside input runs, AppendLog goes through this (see RepeatLimit).
+    LogSink* logFilter = nullptr;
     std::filesystem::path workDir;
 
     CurrentChip chip;
@@ -82,6 +85,27 @@ class DataList {
     HexLines hexLines;
 
     DeviceState device;
+};
+
+// For the lifetime of this object the page's log keeps floods short: after a few repeats of
+// one text, the rest are counted and summarised in one line when the reader is done.
+class RepeatLimit {
+  public:
+    explicit RepeatLimit(DataList& page)
+        : page_(page), previous_(page.logFilter), limited_(previous_ ? *previous_ : page.log) {
+        page_.logFilter = &limited_;
+    }
+    ~RepeatLimit() {
+        limited_.Flush();
+        page_.logFilter = previous_;
+    }
+    RepeatLimit(const RepeatLimit&) = delete;
+    RepeatLimit& operator=(const RepeatLimit&) = delete;
+
+  private:
+    DataList& page_;
+    LogSink* previous_;
+    RepeatLimitedLog limited_;
 };
 
 }  // namespace ktp

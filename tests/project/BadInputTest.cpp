@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "base/InputLimits.h"
+#include "base/Text.h"
+
 #include "config/Catalogue.h"
 #include "config/ParameterList.h"
 #include "project/ProjectDialog.h"
@@ -65,16 +68,80 @@ TEST_F(BadInputTest, BinaryAndTruncatedFilesNeverReachOutsideTheTables) {
 }
 
 TEST_F(BadInputTest, OversizedFilesAreRefusedWithALogLine) {
-    const std::string huge(5u << 20, 'x');
+    const std::string huge(kMaxProjectBytes + 1, 'x');
     WriteList("default5281.lst", huge);
     test::WriteFile(dir / "p.xml", huge);
     page.chip.number = 1;
-    OpenProject(page, dir / "p.xml");
+    EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
     const std::string full = std::filesystem::absolute(dir / "p.xml").lexically_normal().string();
-    EXPECT_EQ(log.Text(), "Project file too large:\r\n" + full + "\r\n" +
-                              "Default list file is larger than 4194304 bytes: " +
-                              (dir / "Files" / "default5281.lst").string() + "\r\n");
+    EXPECT_EQ(log.Text(), "File too large: " + full +
+                              " has 1048577 bytes, the limit is 1048576 bytes\r\n"
+                              "File too large: " +
+                              (dir / "Files" / "default5281.lst").string() +
+                              " has 1048577 bytes, the limit is 1048576 bytes\r\n");
     EXPECT_EQ(page.tree.Count(), 0);
+}
+
+TEST_F(BadInputTest, NulBytesInANameOrValueRefuseTheFile) {
+    using namespace std::string_literals;
+    const std::string list = test::ReadFile(test::DataFile("default_small.lst"));
+    const std::string project =
+        "[PROJECT_LIST_START]\n{KTP6190, 0}\n[PROJECT_LIST_END]\n[COMMAND_LIST_START]\n"
+        "{Setting,0x07,0,0,0,0}\n[COMMAND_LIST_END]\n[DATA_VALUE_START]\n{1,1,2\0"s +
+        "3}\n[DATA_VALUE_END]\n"s;
+    WriteList("default6190.lst", list);
+    test::WriteFile(dir / "p.xml", project);
+    EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(log.Take(),
+              "NUL byte in line 8 of " + (dir / "p.xml").string() + ", file not read\r\n");
+    EXPECT_EQ(page.tree.Count(), 0);
+
+    // The same project without the NUL opens; a NUL in a name of the default list refuses the
+    // list, for the catalogue and for the Project dialog alike.
+    test::WriteFile(dir / "p.xml", ReplaceAll(project, "\0"s, ""));
+    const size_t name = list.find('{', list.find("COMMAND_LIST_START"));
+    WriteList("default6190.lst", list.substr(0, name + 2) + '\0' + list.substr(name + 2));
+    EXPECT_TRUE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(page.tree.Count(), 2);
+    // The first command entry of the list, on its third line.
+    const std::string refused = "NUL byte in line 3 of " +
+                                (dir / "Files" / "default6190.lst").string() +
+                                ", file not read\r\n";
+    EXPECT_EQ(log.Take(), refused);
+    ProjectDialogState state;
+    ProjectDialog dialog(page, state);
+    dialog.ListModel(0);
+    EXPECT_EQ(log.Take(), refused);
+    EXPECT_TRUE(dialog.supportedRows().empty());
+}
+
+TEST_F(BadInputTest, AFloodOfJunkLinesLogsAFewLinesAndACount) {
+    std::string text =
+        "[PROJECT_LIST_START]\n{KTP6190, 0}\n[PROJECT_LIST_END]\n[COMMAND_LIST_START]\n";
+    const size_t junk = 100000;
+    for (size_t i = 0; i < junk; ++i)
+        text += "junk\n";
+    test::WriteFile(dir / "p.xml", text);
+    OpenProject(page, dir / "p.xml");
+    EXPECT_EQ(page.tree.Count(), 255);
+    const std::string full(kTableFullMessage);
+    EXPECT_EQ(log.Text(), full + full + full + "Repeated " + std::to_string(junk - 254 - 3) +
+                              " more times: Command table is full (255 records), command not "
+                              "added!\r\nNo data files avalaible!\r\n");
+}
+
+TEST_F(BadInputTest, ProjectBytesOpenAsTheFileDoes) {
+    WriteList("default5281.lst", test::ReadFile(test::SourceFile("Files/default5281.lst")));
+    const std::string text = test::ReadFile(test::SourceFile("examples/KTP5281.xml"));
+    test::WriteFile(dir / "p.xml", text);
+    ASSERT_TRUE(OpenProject(page, dir / "p.xml"));
+    ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "from-file.xml"));
+    test::PageFixture bytes;
+    bytes.WriteList("default5281.lst", test::ReadFile(test::SourceFile("Files/default5281.lst")));
+    ASSERT_TRUE(ParseProject(bytes.page, text, "p.xml"));
+    EXPECT_EQ(bytes.page.view.configurationTabCaption, "p.xml");
+    ASSERT_TRUE(SaveProject(bytes.page, kSaveFile, bytes.dir / "from-bytes.xml"));
+    EXPECT_EQ(test::ReadFile(bytes.dir / "from-bytes.xml"), test::ReadFile(dir / "from-file.xml"));
 }
 
 TEST_F(BadInputTest, MoreCommandsThanTheTableHoldsAreRefused) {
