@@ -23,6 +23,10 @@ bool IsRangeKind(uint32_t kind) {
 
 }  // namespace
 
+bool ValueFitsProjectFile(std::string_view text) {
+    return text.find_first_of(kCharactersNotInValues) == std::string_view::npos;
+}
+
 const std::string& OptionEntryText(const EditContext& edit, int j) {
     if (j < 0 || static_cast<size_t>(j) >= edit.optionEntries.size())
         return EmptyText();
@@ -126,6 +130,10 @@ KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view curre
         return verdict;
     }
     const EditContext& edit = page.edit;
+    if (key.typed != 0 && !ValueFitsProjectFile(std::string_view(&key.typed, 1))) {
+        page.AppendLog(Format(kValueCharacterFormat, edit.parameterName.c_str()));
+        return verdict;
+    }
     const uint32_t identifier = ReadHex(page.commands.Get(page.currentCommand).identifier());
     if (identifier >= 0x40 && identifier <= 0x42) {
         // The Billboard strings: once changed text reaches the length limit, the box locks.
@@ -185,7 +193,11 @@ ValueCommit CommitValue(DataList& page, std::string_view text) {
                                 : std::string();
     commit.shown = std::string(text);
     commit.stored = true;
-    if (IsRangeKind(edit.inputKind)) {
+    if (!ValueFitsProjectFile(text)) {
+        // A pasted text reaches the box without the key filter.
+        page.AppendLog(Format(kValueCharacterFormat, edit.parameterName.c_str()));
+        commit.stored = false;
+    } else if (IsRangeKind(edit.inputKind)) {
         const uint32_t number = ReadForKind(text, edit.inputKind);
         if (static_cast<int32_t>(number) < edit.minimum) {
             page.AppendLog(

@@ -12,6 +12,14 @@
 
 namespace ktp {
 
+// The project file separates its fields with commas and its entries with braces and line ends,
+// so a value holding one would come back cut ("ACME, Inc." reopens as "ACME"): no typed key
+// and no committed text may bring one in. The log line names the parameter.
+inline constexpr std::string_view kCharactersNotInValues{",{}\r\n\0", 6};
+inline constexpr const char* kValueCharacterFormat =
+    "%s: a value cannot hold ',', '{', '}' or a line end\r\n";
+bool ValueFitsProjectFile(std::string_view text);
+
 // What a click on the parameter list opens. The GUI places the editor over the cell.
 struct EditorOpening {
     OpenEditor editor = OpenEditor::kNone;

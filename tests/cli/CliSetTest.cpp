@@ -71,6 +71,15 @@ TEST(SetCommand, TypesTheValueKeyByKeyAndSavesOnlyWhatTheWindowWouldStore) {
          "Vendor: Length small than 0x20\r\n", "My Vendor Inc.!"},
         {"KTP6190/Vendor String", "Vendor", "0123456789012345678901234567890123", 1,
          "Vendor: Length small than 0x20\r\nLength must small than 32\r\n", nullptr},
+        // The project file's separators cannot be typed: the value would reopen cut.
+        {"KTP6190/Vendor String", "Vendor", "ACME, Inc.", 1,
+         "Vendor: Length small than 0x20\r\nVendor: a value cannot hold ',', '{', '}' or a line "
+         "end\r\n",
+         nullptr},
+        {"KTP6190/Vendor String", "Vendor", "{x}", 1,
+         "Vendor: Length small than 0x20\r\nVendor: a value cannot hold ',', '{', '}' or a line "
+         "end\r\n",
+         nullptr},
         // A name that holds "/" is matched whole.
         {"KTP6190/Rx/Tx", "Direction", "3", 0, "Direction: range 0 to 3\r\n", "3"},
         {"KTP6190/Discover Identity/ID Header", "Vendor ID", "1d5c", 0,

@@ -113,6 +113,10 @@ TEST(CommitValue, TestsRangesSignedBelowAndUnsignedAbove) {
         {kAlmost, "0x7FFFFFFF0", "Almost: Min. input data is 0\r\n", false},
         {kLabel, "a text far longer than the thirty-one characters allowed", "", true},
         {kFree, "anything", "", true},
+        // The project file's separators cannot be part of a value (a pasted text).
+        {kLabel, "ACME, Inc.", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
+        {kLabel, "{x}", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
+        {kLabel, "two\nlines", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
     };
     for (const CommitCase& c : cases) {
         EditorPage f;
@@ -275,6 +279,23 @@ TEST(KeyFilter, BillboardTextLocksAtItsLengthUntilTheBoxCloses) {
     f.Click(0);
     EXPECT_TRUE(KeyFilter(f.page, BackspaceKey(), typed).pass);
     EXPECT_EQ(f.log.Take(), "Vendor: Length small than 0x20\r\n");
+}
+
+TEST(KeyFilter, BillboardTextRefusesTheProjectFileSeparators) {
+    EditorPage f;
+    f.Select("KTP6190/Vendor String");
+    f.Click(0);
+    f.log.Take();
+    for (char c : {',', '{', '}'}) {
+        const KeyVerdict verdict = KeyFilter(f.page, KeyForCharacter(c), "ACME");
+        EXPECT_FALSE(verdict.pass) << c;
+        EXPECT_FALSE(verdict.emptyBox) << c;
+        EXPECT_EQ(f.log.Take(), "Vendor: a value cannot hold ',', '{', '}' or a line end\r\n");
+    }
+    EXPECT_TRUE(KeyFilter(f.page, KeyForCharacter('.'), "ACME").pass);
+    const std::string before = f.Slot(2);
+    EXPECT_FALSE(CommitValue(f.page, "ACME, Inc.").stored);
+    EXPECT_EQ(f.Slot(2), before);
 }
 
 TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
