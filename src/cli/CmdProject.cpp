@@ -5,7 +5,6 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
-#include "state/DataList.h"
 #include "config/ParameterList.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
@@ -55,6 +54,11 @@ int RunNew(Context& context, const NewOptions& options) {
     // does, would only report a missing list of a model nobody asked for.
     dialog.ModelChange(*number);
     const auto& supported = dialog.supportedRows();
+    if (supported.empty()) {
+        return context.Fail(kFailed, "the default list of " + options.model + " (Files/" +
+                                         std::string(DefaultListFile(*number)) +
+                                         ") offers no command; see the log");
+    }
     std::vector<int> positions;
     if (options.all) {
         for (size_t i = 0; i < supported.size(); ++i)
@@ -76,8 +80,12 @@ int RunNew(Context& context, const NewOptions& options) {
         dialog.Add();
     }
     if (!dialog.Create())
-        return kFailed;
-    return SaveProject(page, kSaveFile, context.File(options.output)) ? kOk : kFailed;
+        return context.Fail(kFailed, "no command selected");
+    if (!SaveProject(page, kSaveFile, context.File(options.output))) {
+        return context.Fail(kFailed,
+                            "cannot write '" + context.File(options.output).string() + "'");
+    }
+    return kOk;
 }
 
 void PrintProject(DataList& page, std::ostream& out) {

@@ -27,10 +27,22 @@ TEST_F(CliProjectTest, NewThenShow) {
               "      Count = 0\n"
               "  Source PDO  [2]\n"
               "      Supply Type = Fixed\n"
+              "      Dual-Role Power = No\n"
+              "      USB Suspend = No\n"
+              "      Unconstrained Power = No\n"
+              "      USB Communications = No\n"
+              "      Dual-Role Data = No\n"
+              "      Peak Current = 0\n"
               "      Voltage (mV) = 5000\n"
               "      Max Current (mA) = 3000\n"
               "    PDO2  [3]\n"
               "        Supply Type = Fixed\n"
+              "        Dual-Role Power = No\n"
+              "        USB Suspend = No\n"
+              "        Unconstrained Power = No\n"
+              "        USB Communications = No\n"
+              "        Dual-Role Data = No\n"
+              "        Peak Current = 0\n"
               "        Voltage (mV) = 5000\n"
               "        Max Current (mA) = 3000\n");
 }
@@ -65,6 +77,19 @@ TEST_F(CliProjectTest, BadArgumentsFailWithAClearMessage) {
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
         EXPECT_EQ(out, "") << c.args;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.xml"));
+}
+
+TEST_F(CliProjectTest, NewSaysWhyItFailedOnStandardError) {
+    EXPECT_EQ(Run("new --model KTP5263 --all -o p.xml"), 1);
+    EXPECT_EQ(out, "No data files avalaible!\r\n");
+    EXPECT_EQ(err,
+              "ktpcli: the default list of KTP5263 (Files/default5263.lst) offers no command; "
+              "see the log\n");
+
+    EXPECT_EQ(Run("new --model KTP5281 --all -o no/p.xml"), 1);
+    EXPECT_EQ(out.substr(0, 31), "Failed to save project to file:");
+    EXPECT_EQ(err, "ktpcli: cannot write '" + (dir / "no" / "p.xml").string() + "'\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "p.xml"));
 }
 
