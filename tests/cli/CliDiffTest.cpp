@@ -73,8 +73,8 @@ TEST_F(CliDiff, JsonOfShowAndInspect) {
     const auto& items = project["items"];
     ASSERT_EQ(items.size(), 5u) << out;
     EXPECT_EQ(items[2]["path"], "KTP5281/Source PDO/PDO2");
-    EXPECT_EQ(items[2]["parameters"][1]["name"], "Voltage (mV)");
-    EXPECT_EQ(items[2]["parameters"][1]["value"], "5000");
+    EXPECT_EQ(items[2]["parameters"][7]["name"], "Voltage (mV)");
+    EXPECT_EQ(items[2]["parameters"][7]["value"], "5000");
 
     ASSERT_EQ(Run("inspect --json p.hex"), 0) << err;
     const auto report = nlohmann::json::parse(out);

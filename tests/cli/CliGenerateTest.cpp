@@ -62,6 +62,66 @@ TEST_F(CliGenerate, FailuresExitWithOneAndWriteNothing) {
     EXPECT_NE(err.find("cannot read"), std::string::npos);
 }
 
+// The shipped KTP5281 example with one value entry replaced.
+struct CliFieldWidths : CliFixture {
+    CliFieldWidths() {
+        WriteFile(dir / "Files" / "default5281.lst", ReadFile(SourceFile("Files/default5281.lst")));
+        example = ReadFile(SourceFile("examples/KTP5281.xml"));
+    }
+    void WriteProject(const std::string& entry, const std::string& with) {
+        std::string project = example;
+        const size_t at = project.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        project.replace(at, entry.size(), with);
+        WriteFile(dir / "p.xml", project);
+    }
+    std::string example;
+};
+
+TEST_F(CliFieldWidths, AValueWiderThanItsFieldIsRefusedOneThatFitsIsEncoded) {
+    const std::string pdo = "{2,9,0,0,0,0,1,0,0,5000,1500}";
+    const std::string header = "{4,6,0,1,5,1,0,0x0000}";
+    struct Case {
+        const char* what;
+        const std::string& entry;
+        const char* with;
+        const char* refusal;  // empty: generated
+    };
+    const Case cases[] = {
+        // Above the catalogue's 51150 mV and 10230 mA, but inside the fields' ten bits.
+        {"top of the range", pdo, "{2,9,0,0,0,0,1,0,0,51199,10239}", ""},
+        {"one over", pdo, "{2,9,0,0,0,0,1,0,0,51200,1500}",
+         "PDO1 (0x01): Voltage (mV) 51200 does not fit its field, range 0 to 51199!\r\n"},
+        {"supply type 99", pdo, "{2,9,99,0,0,0,1,0,0,5000,1500}",
+         "PDO1 (0x01): Supply Type 99 does not fit its field, range 0 to 3!\r\n"},
+        {"supply type 3", pdo, "{2,9,3,0,0,0,1,0,0,5000,1500}", ""},
+        {"hexadecimal field", header, "{4,6,0,1,5,1,0,0x10000}",
+         "ID Header VDO (0x02): USB Vendor ID 0x10000 does not fit its field, range 0x0 to "
+         "0xFFFF!\r\n"},
+        {"number above 32 bits", pdo, "{2,9,0,0,0,0,1,0,0,5000,99999999999}",
+         "PDO1 (0x01): Operational Current (mA) 99999999999 does not fit its field, range 0 to "
+         "10239!\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteProject(c.entry, c.with);
+        WriteFile(dir / "out.hex", "old");
+        const std::string refusal = c.refusal;
+        EXPECT_EQ(Run("generate p.xml -o out.hex"), refusal.empty() ? 0 : 1) << c.what;
+        if (refusal.empty()) {
+            EXPECT_NE(ReadFile(dir / "out.hex"), "old") << c.what;
+            ASSERT_EQ(Run("inspect out.hex"), 0) << c.what << out;
+        } else {
+            EXPECT_EQ(out, refusal + "Generate failed!\r\n") << c.what;
+            EXPECT_EQ(ReadFile(dir / "out.hex"), "old") << c.what;
+        }
+    }
+    // The top of the range reads back as written.
+    WriteProject(pdo, "{2,9,0,0,0,0,1,0,0,51199,10239}");
+    ASSERT_EQ(Run("generate p.xml -o out.hex"), 0);
+    ASSERT_EQ(Run("inspect out.hex"), 0);
+    EXPECT_NE(out.find("51.15 V"), std::string::npos) << out;
+}
+
 TEST_F(CliGenerate, WrongCommandLinesExitWithTwo) {
     for (const char* args :
          {"generate p.xml", "generate -o out.hex", "export-text p.xml -o", "import-text -o out.hex",

@@ -41,8 +41,8 @@ constexpr char kSmallProject[] =
     "[COMMAND_LIST_END]\r\r\n"
     "\r\r\n"
     "[DATA_VALUE_START]\r\r\n"
-    "{1,3,0,5000,3000}\r\r\n"
-    "{2,3,0,5000,3000}\r\r\n"
+    "{1,9,0,0,0,0,0,0,0,5000,3000}\r\r\n"
+    "{2,9,0,0,0,0,0,0,0,5000,3000}\r\r\n"
     "{3,1,0}\r\r\n"
     "[DATA_VALUE_END]\r\r\n";
 
@@ -76,9 +76,9 @@ TEST_F(ProjectFileTest, SaveOpenSaveIsByteIdentical) {
     EXPECT_EQ(page.tree.Text(page.tree.Children(pdo)[0]), "PDO2");
     EXPECT_EQ(page.commands.Get(3).seed(), "SVID0");
     SelectItem(page, pdo);
-    ASSERT_EQ(page.rowCount, 3);
+    ASSERT_EQ(page.rowCount, 9);
     EXPECT_EQ(page.listRows[0].value, "Fixed");
-    EXPECT_EQ(page.listRows[1].value, "5000");
+    EXPECT_EQ(page.listRows[7].value, "5000");
 }
 
 TEST_F(ProjectFileTest, LineEndsLfCrLfAndCrCrLfReadTheSame) {
@@ -187,7 +187,8 @@ TEST_F(ProjectFileTest, ValueEntriesFollowTreePositionsAfterEditing) {
     ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "p.xml"));
     EXPECT_EQ(page.CommandOrder, (std::vector<uint8_t>{0, 1, 3, 4}));
     const std::string text = test::ReadFile(dir / "p.xml");
-    EXPECT_NE(text.find("{1,3,0,5000,3000}\r\r\n{2,1,0}\r\r\n{3,1,ff01}\r\r\n"), std::string::npos)
+    EXPECT_NE(text.find("{1,9,0,0,0,0,0,0,0,5000,3000}\r\r\n{2,1,0}\r\r\n{3,1,ff01}\r\r\n"),
+              std::string::npos)
         << text;
 }
 
