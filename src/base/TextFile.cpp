@@ -1,7 +1,5 @@
 #include "base/TextFile.h"
 
-#include "base/Text.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
+
+#include "base/Text.h"
 
 namespace ktp {
 
@@ -149,10 +149,6 @@ bool SyncFolder(const std::filesystem::path& folder) {
     return synced;
 #endif
 }
-
-}  // namespace
-
-namespace {
 
 // The file a write to `path` lands in: a symbolic link is followed to its target, so that the
 // link the user made stays a link and its target gets the new bytes. A dangling link names a

@@ -63,7 +63,15 @@ TEST_F(CliDiff, FilesThatCannotBeComparedExitWithTwo) {
         }
     }
     EXPECT_EQ(Run("diff missing.xml p.hex"), 2);
-    EXPECT_NE(err.find("cannot read"), std::string::npos);
+    EXPECT_EQ(err,
+              "ktpcli: cannot read '" + (dir / "missing.xml").string() + "' (file not found)\n");
+
+    // A HEX file above the limit of its kind, though below a project's.
+    WriteFile(dir / "big.hex", ReadFile(dir / "p.hex") + std::string(70000, '\n'));
+    EXPECT_EQ(Run("diff big.hex p.hex"), 2);
+    EXPECT_EQ(err, "ktpcli: File too large: " + (dir / "big.hex").string() + " has " +
+                       std::to_string(ReadFile(dir / "p.hex").size() + 70000) +
+                       " bytes, the limit is 65536 bytes\n");
 }
 
 TEST_F(CliDiff, JsonOfShowAndInspect) {

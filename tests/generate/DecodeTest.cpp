@@ -370,7 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
                    kGood + ":00000006FA\n:0100000401FA\n:00000001FF\n",
                    "Line 3: unknown record type 0x06, ignored\n"
                    "Line 4: address record without two data bytes\n"},
-        DamageCase{"no end record", kGood, "No end-of-file record\n"}),
+        DamageCase{"no end record", kGood, "No end-of-file record\n"},
+        // A flood of one kind: three lines of it, then the count of the rest.
+        DamageCase{"many empty lines and one other",
+                   std::string(6, '\n') + "x\n" + std::string(4, '\n'),
+                   "Line 1: empty line\nLine 2: empty line\nLine 3: empty line\n"
+                   "Line 7: does not start with ':'\n"
+                   "7 more lines: empty line\n"
+                   "No end-of-file record\n"}),
     [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Crc32.h"
+#include "base/InputLimits.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "generate/CustomerArea.h"
@@ -200,6 +201,27 @@ TEST_F(TextExchange, MissingFileAndCancelledDialog) {
     EXPECT_FALSE(ImportText(page, dir / "missing.txt", dir / "out.hex"));
     EXPECT_EQ(Log(), "No data in file!\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
+}
+
+TEST_F(TextExchange, OversizedFileIsRefusedUnreadAndBytesImportAsTheFile) {
+    Add("0x40", "0", 0, {"AB"});
+    ASSERT_TRUE(GenerateCustomerData(page, kRunText, dir / "in.txt"));
+    const std::string text = ReadFile(dir / "in.txt");
+    Log();
+    ASSERT_TRUE(ReadTextImportText(page, text));
+    const HexLines fromBytes = page.hexLines;
+    ASSERT_TRUE(ReadTextImport(page, dir / "in.txt"));
+    EXPECT_EQ(page.hexLines, fromBytes);
+    Log();
+
+    // Blank lines after the rows would import, but a file this large is no export.
+    WriteFile(dir / "big.txt", text + std::string(kMaxCustomerHexBytes, '\n'));
+    WriteFile(dir / "out.hex", "old");
+    EXPECT_FALSE(ImportText(page, dir / "big.txt", dir / "out.hex"));
+    EXPECT_EQ(Log(), "File too large: " + (dir / "big.txt").string() + " has " +
+                         std::to_string(text.size() + kMaxCustomerHexBytes) +
+                         " bytes, the limit is 65536 bytes\r\n");
+    EXPECT_EQ(ReadFile(dir / "out.hex"), "old");
 }
 
 TEST_F(TextExchange, UnwritableExportIsLogged) {
