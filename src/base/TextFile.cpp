@@ -1,5 +1,7 @@
 #include "base/TextFile.h"
 
+#include "base/Text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,18 +49,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
     const auto bytes = ReadFileBytes(path, maxBytes);
     if (!bytes)
         return std::nullopt;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes->size()) {
-        const size_t end = bytes->find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes->substr(start));
-            break;
-        }
-        lines.push_back(bytes->substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return SplitLines(*bytes);
 }
 
 std::string ToTextMode(std::string_view text) {
