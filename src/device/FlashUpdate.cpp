@@ -218,7 +218,12 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
     updater.SetProgressReport(progress);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
     LogDeviceNotes(session.channel, log);
-    if (result != kUpdateDone) {
+    // A chip whose programming cannot be kept (the simulator's flash file could not be
+    // written) holds nothing after the run: the run fails with the reason.
+    const std::string unsaved = session.channel.SaveState();
+    if (!unsaved.empty())
+        log.Append(unsaved);
+    if (result != kUpdateDone || !unsaved.empty()) {
         log.Append("Program Failed, pls. try again!\r\n");
         return false;
     }
