@@ -15,20 +15,19 @@ namespace {
 // not answer fails every attempt.
 constexpr int kPageReadAttempts = 3;
 
-}  // namespace
-
-std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t index) {
-    return std::span<const uint8_t, kChipAreaBytes>(areas.data() + index * kChipAreaBytes,
-                                                    kChipAreaBytes);
-}
-
-std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
-                                           uint8_t slave) {
+std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t port,
+                                   uint8_t slave, const VerifiedPages* known) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     ChipAreas areas{};
     for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
         const uint32_t address = kCustomerFlashAddress + at;
         std::span<uint8_t, kFlashPage> page(areas.data() + at, kFlashPage);
+        if (known) {
+            if (const auto found = known->pages.find(address); found != known->pages.end()) {
+                std::copy(found->second.begin(), found->second.end(), page.begin());
+                continue;
+            }
+        }
         bool read = false;
         for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt)
             read = eeprom.ReadFlashPage(port, slave, address, page);
@@ -38,6 +37,25 @@ std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session,
         }
     }
     return areas;
+}
+
+}  // namespace
+
+std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t index) {
+    return std::span<const uint8_t, kChipAreaBytes>(areas.data() + index * kChipAreaBytes,
+                                                    kChipAreaBytes);
+}
+
+std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
+                                           uint8_t slave) {
+    return ReadAreas(log, session, port, slave, nullptr);
+}
+
+std::optional<ChipAreas> CustomerAreasAfterRun(LogSink& log, DeviceSession& session, uint8_t port,
+                                               uint8_t slave) {
+    const VerifiedPages& verified = session.verified;
+    const bool sameChip = verified.port == port && verified.slave == slave;
+    return ReadAreas(log, session, port, slave, sameChip ? &verified : nullptr);
 }
 
 uint32_t AreaCrc(std::span<const uint8_t, kChipAreaBytes> area) {
