@@ -18,6 +18,11 @@ constexpr int kPageReadAttempts = 3;
 std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t port,
                                    uint8_t slave, const VerifiedPages* known) {
     CEEpromUpdate eeprom(session.channel, session.clock);
+    // The channel is held for the whole read: no other thread's program or erase can make the
+    // flash busy between two pages, so after one page has been read the next ones need no wait
+    // for a ready flash. After a failed read the wait comes back.
+    const auto hold = session.channel.Hold();
+    bool ready = false;
     ChipAreas areas{};
     for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
         const uint32_t address = kCustomerFlashAddress + at;
@@ -29,8 +34,11 @@ std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t
             }
         }
         bool read = false;
-        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt)
-            read = eeprom.ReadFlashPage(port, slave, address, page);
+        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt) {
+            read = ready ? eeprom.ReadPageOfReadyFlash(port, slave, address, page)
+                         : eeprom.ReadFlashPage(port, slave, address, page);
+            ready = read;
+        }
         if (!read) {
             log.Append(Format("Read flash page at %x failed.\r\n", address));
             return std::nullopt;
