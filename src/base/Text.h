@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ktp {
 
@@ -44,5 +45,8 @@ std::string Trimmed(std::string_view text);
 bool HasMarker(std::string_view line, std::string_view marker);
 bool Contains(std::string_view text, std::string_view what);
 std::string ToUpper(std::string_view text);
+// The lines of `bytes`, split at LF, without the LF; a CR before it stays in the line. A last
+// line without LF counts; no bytes give no lines.
+std::vector<std::string> SplitLines(std::string_view bytes);
 
 }  // namespace ktp

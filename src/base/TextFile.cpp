@@ -94,18 +94,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
     const auto bytes = ReadFileBytes(path, maxBytes);
     if (!bytes)
         return std::nullopt;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes->size()) {
-        const size_t end = bytes->find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes->substr(start));
-            break;
-        }
-        lines.push_back(bytes->substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return SplitLines(*bytes);
 }
 
 std::string ToTextMode(std::string_view text) {

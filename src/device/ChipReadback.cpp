@@ -15,6 +15,38 @@ namespace {
 // not answer fails every attempt.
 constexpr int kPageReadAttempts = 3;
 
+std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t port,
+                                   uint8_t slave, const VerifiedPages* known) {
+    CEEpromUpdate eeprom(session.channel, session.clock);
+    // The channel is held for the whole read: no other thread's program or erase can make the
+    // flash busy between two pages, so after one page has been read the next ones need no wait
+    // for a ready flash. After a failed read the wait comes back.
+    const auto hold = session.channel.Hold();
+    bool ready = false;
+    ChipAreas areas{};
+    for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
+        const uint32_t address = kCustomerFlashAddress + at;
+        std::span<uint8_t, kFlashPage> page(areas.data() + at, kFlashPage);
+        if (known) {
+            if (const auto found = known->pages.find(address); found != known->pages.end()) {
+                std::copy(found->second.begin(), found->second.end(), page.begin());
+                continue;
+            }
+        }
+        bool read = false;
+        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt) {
+            read = ready ? eeprom.ReadPageOfReadyFlash(port, slave, address, page)
+                         : eeprom.ReadFlashPage(port, slave, address, page);
+            ready = read;
+        }
+        if (!read) {
+            log.Append(Format("Read flash page at %x failed.\r\n", address));
+            return std::nullopt;
+        }
+    }
+    return areas;
+}
+
 }  // namespace
 
 std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t index) {
@@ -24,20 +56,14 @@ std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t
 
 std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
                                            uint8_t slave) {
-    CEEpromUpdate eeprom(session.channel, session.clock);
-    ChipAreas areas{};
-    for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
-        const uint32_t address = kCustomerFlashAddress + at;
-        std::span<uint8_t, kFlashPage> page(areas.data() + at, kFlashPage);
-        bool read = false;
-        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt)
-            read = eeprom.ReadFlashPage(port, slave, address, page);
-        if (!read) {
-            log.Append(Format("Read flash page at %x failed.\r\n", address));
-            return std::nullopt;
-        }
-    }
-    return areas;
+    return ReadAreas(log, session, port, slave, nullptr);
+}
+
+std::optional<ChipAreas> CustomerAreasAfterRun(LogSink& log, DeviceSession& session, uint8_t port,
+                                               uint8_t slave) {
+    const VerifiedPages& verified = session.verified;
+    const bool sameChip = verified.port == port && verified.slave == slave;
+    return ReadAreas(log, session, port, slave, sameChip ? &verified : nullptr);
 }
 
 uint32_t AreaCrc(std::span<const uint8_t, kChipAreaBytes> area) {

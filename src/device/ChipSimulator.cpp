@@ -241,34 +241,84 @@ bool ChipSimulator::BankBCurrent() const {
     return flash_[kMarkerPage] != 0xFF;
 }
 
-bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path) {
-    std::unique_lock lock(mutex_);
+bool ChipSimulator::LoadFlash(std::string_view bytes) {
+    if (bytes.size() != kChipFlashSize)
+        return false;
+    std::lock_guard lock(mutex_);
+    std::memcpy(flash_.data(), bytes.data(), kChipFlashSize);
+    return true;
+}
+
+bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path, std::string* why) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        flash_.fill(0xFF);
-        flashFile_ = path;
-        dirty_ = true;
-        lock.unlock();
-        return SaveFlashFile();
+        {
+            std::lock_guard lock(mutex_);
+            flash_.fill(0xFF);
+            flashFile_ = path;
+            dirty_ = true;
+        }
+        return SaveFlashFile(why);
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size != kChipFlashSize) {
+        if (why) {
+            *why = Format(kFlashFileSizeFormat, FullPath(path).c_str(),
+                          static_cast<unsigned long long>(size), kChipFlashSize);
+        }
+        return false;
     }
     const auto bytes = ReadFileBytes(path, kChipFlashSize);
-    if (!bytes || bytes->size() != kChipFlashSize)
+    if (!bytes || !LoadFlash(*bytes)) {
+        if (why)
+            *why = Format(kFlashFileUnreadableFormat, FullPath(path).c_str());
         return false;
-    std::memcpy(flash_.data(), bytes->data(), kChipFlashSize);
+    }
+    std::lock_guard lock(mutex_);
     flashFile_ = path;
     dirty_ = false;
     return true;
 }
 
-bool ChipSimulator::SaveFlashFile() {
+bool ChipSimulator::SaveFlashFile(std::string* why) {
     std::lock_guard lock(mutex_);
     if (!flashFile_ || !dirty_)
         return true;
     const std::string_view bytes(reinterpret_cast<const char*>(flash_.data()), flash_.size());
-    if (!WriteFileAtomically(*flashFile_, bytes))
+    std::string error;
+    if (!WriteFileAtomically(*flashFile_, bytes, &error)) {
+        if (why) {
+            *why = Format(kFlashFileUnwritableFormat, FullPath(*flashFile_).c_str(), error.c_str());
+        }
         return false;
+    }
     dirty_ = false;
     return true;
+}
+
+bool InsideWorkDir(const std::filesystem::path& workDir, const std::filesystem::path& file) {
+    // A link inside the folder that points out of it is refused like a path that does: the
+    // file would be created or replaced wherever the link leads. A link whose target does not
+    // exist yet is followed by hand, as the file would be created there.
+    constexpr int kMaxLinks = 40;
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(workDir, ec);
+    if (ec)
+        return false;
+    std::filesystem::path target = file;
+    for (int link = 0;; ++link) {
+        target = std::filesystem::weakly_canonical(target, ec);
+        if (ec || link == kMaxLinks)
+            return false;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+            break;
+        const auto next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return false;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    const auto relative = target.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 namespace {
@@ -280,6 +330,14 @@ class SimulatorDevice : public DriverDevice {
     ~SimulatorDevice() override {
         for (const auto& chip : chips_)
             chip->SaveFlashFile();
+    }
+    std::string SaveState() override {
+        std::string why;
+        for (const auto& chip : chips_) {
+            if (!chip->SaveFlashFile(&why))
+                return why;
+        }
+        return {};
     }
     bool Request(uint32_t controlCode, std::span<const uint8_t> input,
                  std::span<uint8_t> output) override {
@@ -313,7 +371,7 @@ std::optional<uint64_t> ReadDecimal(std::string_view text, uint64_t limit) {
 }
 
 void Report(LogSink* log, const std::string& text) {
-    if (log)
+    if (log && !text.empty())
         log->Append(text);
 }
 
@@ -376,9 +434,17 @@ std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& contex
         // A flash file that cannot be used keeps the interface from opening: "No driver
         // found". Port 1's chip keeps its flash beside it, in "<file>.port1".
         const std::string& name = settings.flashFile;
-        if (name.empty() || !chip0->AttachFlashFile(InWorkDir(context.workDir, name)) ||
-            !chip1->AttachFlashFile(InWorkDir(context.workDir, name + ".port1"))) {
+        const auto file0 = InWorkDir(context.workDir, name);
+        const auto file1 = InWorkDir(context.workDir, name + ".port1");
+        std::string why;
+        if (!name.empty() &&
+            (!InsideWorkDir(context.workDir, file0) || !InsideWorkDir(context.workDir, file1))) {
+            why = Format(kFlashFileOutsideFormat, name.c_str());
+        }
+        if (name.empty() || !why.empty() || !chip0->AttachFlashFile(file0, &why) ||
+            !chip1->AttachFlashFile(file1, &why)) {
             backend->broken = true;
+            Report(context.log, why);
         }
     }
     if (settings.faultRate == 0)

@@ -72,9 +72,15 @@ class ChipSimulator {
     bool BankBCurrent() const;
 
     // The flash kept in a file: loaded when it exists (it must hold exactly 128 KB), created
-    // erased when it does not. False when it cannot be read or written.
-    bool AttachFlashFile(const std::filesystem::path& path);
-    bool SaveFlashFile();
+    // erased when it does not. False, with the reason as a log line in `why`, when it cannot
+    // be read or written or has another size.
+    bool AttachFlashFile(const std::filesystem::path& path, std::string* why = nullptr);
+    // Writes the flash back to its file when it changed; false, with the reason as a log line
+    // in `why`, when the file cannot be written.
+    bool SaveFlashFile(std::string* why = nullptr);
+    // The flash from the bytes of a flash file: false, and nothing changed, unless they are
+    // exactly 128 KB.
+    bool LoadFlash(std::string_view bytes);
 
   private:
     struct Slave {
@@ -120,6 +126,20 @@ class SimulatorBackend : public DriverBackend {
   private:
     std::array<std::shared_ptr<ChipSimulator>, 2> chips_;
 };
+
+// The simulator's own reason lines.
+inline constexpr const char* kFlashFileOutsideFormat =
+    "Device.ini: SimFlashFile \"%s\" is not inside the working folder, refused.\r\n";
+inline constexpr const char* kFlashFileSizeFormat =
+    "Simulator flash file %s holds %llu bytes, not %u.\r\n";
+inline constexpr const char* kFlashFileUnreadableFormat =
+    "Simulator flash file %s cannot be read.\r\n";
+inline constexpr const char* kFlashFileUnwritableFormat =
+    "Simulator flash file %s cannot be written: %s.\r\n";
+
+// Whether `file` lies inside `workDir` once "..", "." and the symbolic links that exist are
+// resolved: the simulator never creates or replaces a file anywhere else.
+bool InsideWorkDir(const std::filesystem::path& workDir, const std::filesystem::path& file);
 
 // Device.ini keys of the simulator.
 inline constexpr std::string_view kSimFlashFileKey = "SimFlashFile: ";

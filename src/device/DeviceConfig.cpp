@@ -46,14 +46,26 @@ void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, Device
     const auto path = InWorkDir(workDir, "Device.ini");
     std::error_code ec;
     // A Device.ini that cannot be read (or is far too large to be one) counts as missing.
-    const auto lines =
-        std::filesystem::exists(path, ec) ? ReadLines(path, kMaxDeviceIniBytes) : std::nullopt;
-    if (!lines) {
+    const auto bytes =
+        std::filesystem::exists(path, ec) ? ReadFileBytes(path, kMaxDeviceIniBytes) : std::nullopt;
+    if (!bytes) {
+        log.Append("No Device.ini file for GUID!\r\n");
+        return;
+    }
+    LoadDeviceConfigBytes(log, *bytes, workDir, device, session);
+}
+
+void LoadDeviceConfigBytes(LogSink& log, std::string_view bytes,
+                           const std::filesystem::path& workDir, DeviceState& device,
+                           DeviceSession& session) {
+    device.FindResult = kNotFound;
+    device.DriverPresent = false;
+    if (bytes.size() > kMaxDeviceIniBytes) {
         log.Append("No Device.ini file for GUID!\r\n");
         return;
     }
     device.iniLines.clear();
-    for (const std::string& line : *lines)
+    for (const std::string& line : SplitLines(bytes))
         device.iniLines.push_back(RemoveAll(line, "\r"));
     ReadSettings(device.iniLines, device);
     session.channel.WriteCode = ComposeControlCode(device.writeParts);

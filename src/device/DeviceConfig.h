@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/Log.h"
 #include "device/DeviceSession.h"
@@ -21,6 +22,11 @@ inline uint32_t ComposeControlCode(const ControlCodeParts& parts) {
 // and opens it; logs the outcome and sets FindResult and DriverPresent.
 void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
                       DeviceSession& session);
+
+// The same from the bytes of Device.ini; the backend still works against `workDir`.
+void LoadDeviceConfigBytes(LogSink& log, std::string_view bytes,
+                           const std::filesystem::path& workDir, DeviceState& device,
+                           DeviceSession& session);
 
 // Closing the page: the driver is closed when it was found.
 void CloseDeviceConfig(const DeviceState& device, DeviceSession& session);

@@ -67,6 +67,9 @@ class DriverDevice {
     virtual bool HasTestLine() const { return true; }
     // What the device noticed since the last call, as log lines (each kind once).
     virtual std::vector<std::string> TakeNotes() { return {}; }
+    // Makes what the requests changed last beyond this process (the simulator writes its
+    // flash file); the reason as a log line when that failed, empty otherwise.
+    virtual std::string SaveState() { return {}; }
 };
 
 class DriverBackend {

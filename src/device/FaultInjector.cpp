@@ -13,6 +13,7 @@ class FaultyDevice : public DriverDevice {
                  std::span<uint8_t> output) override {
         return injector_->Request(*inner_, controlCode, input, output);
     }
+    std::string SaveState() override { return inner_->SaveState(); }
 
   private:
     std::unique_ptr<DriverDevice> inner_;

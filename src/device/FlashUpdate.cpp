@@ -109,6 +109,8 @@ void FlashUpdater::Report(FlashPhase phase, int percent) const {
 
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
     Report(FlashPhase::Erasing, 0);
+    if (verified_)
+        *verified_ = {port_, slave_, {}};
     uint32_t target = 0;
     if (size == kFirmwareImageSize && data.size() >= size) {
         const auto bankTarget = EraseInactiveBank();
@@ -161,6 +163,11 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             readBack.fill(0xFF);
             read = ReadBack(address, page, readBack);
         }
+        // Every erase of the run comes before its first page, and each later program goes to
+        // an address read back from the address registers first: nothing the run does after
+        // this verification changes the page again (the bank marker lies outside every image).
+        if (verified_)
+            verified_->pages[address] = readBack;
         if (lastVerified_ && lastVerified_->second != page)
             decoy_ = lastVerified_;
         lastVerified_ = {address, page};
@@ -216,9 +223,15 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
     CEEpromUpdate eeprom(session.channel, session.clock);
     FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
     updater.SetProgressReport(progress);
+    updater.SetVerifiedPages(&session.verified);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
     LogDeviceNotes(session.channel, log);
-    if (result != kUpdateDone) {
+    // A chip whose programming cannot be kept (the simulator's flash file could not be
+    // written) holds nothing after the run: the run fails with the reason.
+    const std::string unsaved = session.channel.SaveState();
+    if (!unsaved.empty())
+        log.Append(unsaved);
+    if (result != kUpdateDone || !unsaved.empty()) {
         log.Append("Program Failed, pls. try again!\r\n");
         return false;
     }

@@ -11,9 +11,9 @@
 
 #include "base/Log.h"
 #include "device/DeviceSession.h"
-#include "state/DeviceState.h"
 #include "device/EEpromUpdate.h"
 #include "state/DataList.h"
+#include "state/DeviceState.h"
 #include "state/FlashMap.h"
 
 namespace ktp {
@@ -38,6 +38,8 @@ class FlashUpdater {
 
     // Where the phase and the percentage go while the run goes on (optional).
     void SetProgressReport(ProgressReport progress) { progress_ = std::move(progress); }
+    // Where the run keeps each page as it was read back in its verification (optional).
+    void SetVerifiedPages(VerifiedPages* verified) { verified_ = verified; }
     int UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data);
     void EraseCustomerArea(uint8_t port, uint8_t slave);
 
@@ -60,6 +62,7 @@ class FlashUpdater {
     uint8_t port_;
     uint8_t slave_;
     ProgressReport progress_;
+    VerifiedPages* verified_ = nullptr;
     // The page verified last, and the last verified page whose bytes differ from it.
     std::optional<std::pair<uint32_t, Page>> lastVerified_;
     std::optional<std::pair<uint32_t, Page>> decoy_;

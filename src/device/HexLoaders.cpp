@@ -63,22 +63,50 @@ void LoadGeneratedData(LogSink& log, const std::vector<std::string>& hexLines,
     log.Append("Press \"Start\" to burn hex ...\r\n");
 }
 
+std::string HexFileTooLargeLine(std::string_view name, size_t size, size_t limit,
+                                std::string_view kind) {
+    return Format(kHexFileTooLargeFormat, std::string(name).c_str(), size, limit,
+                  std::string(kind).c_str());
+}
+
 HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
                         DeviceSession& session, const std::filesystem::path& path) {
     if (path.empty())
         return HexFileLoad::Cancelled;
     const std::filesystem::path file = path.is_absolute() ? path : workDir / path;
+    const std::string name = FullPath(file);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec);
+    const auto size = exists ? std::filesystem::file_size(file, ec) : 0;
+    if (exists && !ec && size > kMaxFirmwareHexBytes) {
+        log.Append(
+            HexFileTooLargeLine(name, static_cast<size_t>(size), kMaxFirmwareHexBytes, "firmware"));
+        return HexFileLoad::Refused;
+    }
+    // A file that cannot be read loads no records, which the span check reports as abnormal;
+    // the reason follows that line.
+    const auto bytes = exists ? ReadFileBytes(file, kMaxFirmwareHexBytes) : std::nullopt;
+    const HexFileLoad result =
+        LoadHexBytes(log, name, bytes.value_or(std::string()), device, session.HexRecordCount);
+    if (!bytes && result == HexFileLoad::Refused) {
+        log.Append(
+            Format(exists ? kHexFileUnreadableFormat : kHexFileNotFoundFormat, name.c_str()));
+    }
+    return result;
+}
 
+HexFileLoad LoadHexBytes(LogSink& log, std::string_view name, std::string_view bytes,
+                         DeviceState& device, uint32_t& hexRecordCount) {
+    if (bytes.size() > kMaxFirmwareHexBytes) {
+        log.Append(HexFileTooLargeLine(name, bytes.size(), kMaxFirmwareHexBytes, "firmware"));
+        return HexFileLoad::Refused;
+    }
     std::vector<uint8_t> buffer(kFlashImageSize, 0xFF);
     bool anyRecord = false;
     uint32_t lowest = 0;
     uint32_t highest = 0;
     bool customer = false;
-    std::error_code ec;
-    // A file that cannot be read (or is above the reader's limit, far beyond any image) is
-    // treated like a missing one: no records, which the span check reports.
-    const auto lines = std::filesystem::exists(file, ec) ? ReadLines(file) : std::nullopt;
-    for (const std::string& raw : lines.value_or(std::vector<std::string>{})) {
+    for (const std::string& raw : SplitLines(bytes)) {
         const std::string line = RemoveAll(RemoveAll(RemoveBlanks(raw), "\r"), "\n");
         if (!Contains(line, ":10"))
             continue;
@@ -98,7 +126,7 @@ HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, Devi
             }
             buffer[address + k] = HexByte(record, 6 + 2 * k);
         }
-        ++session.HexRecordCount;
+        ++hexRecordCount;
     }
 
     const uint32_t length = highest + 16 - lowest;
@@ -106,13 +134,22 @@ HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, Devi
     uint32_t computed = 0;
     uint32_t stored = 0;
     const std::span<const uint8_t> data(buffer);
+    bool block2Matches = true;
     if (customer && (length == kCustomerAreaSize || length == kBothAreasSize)) {
+        if (bytes.size() > kMaxCustomerHexBytes) {
+            log.Append(HexFileTooLargeLine(name, bytes.size(), kMaxCustomerHexBytes, "customer"));
+            return HexFileLoad::Refused;
+        }
         log.Append("Customer file ... \r\n");
         computed = Crc32(data.first(kAreaCrcOffset));
         if (length == kBothAreasSize) {
-            log.Append(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n",
-                              Crc32(data.subspan(kCustomerAreaSize, kAreaCrcOffset)),
-                              StoredCrc(data, kBothAreasSize)));
+            const uint32_t block2 = Crc32(data.subspan(kCustomerAreaSize, kAreaCrcOffset));
+            const uint32_t block2Stored = StoredCrc(data, kBothAreasSize);
+            log.Append(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", block2,
+                              block2Stored));
+            // Programmed anyway, area 1 would reach the chip corrupt while the run reports
+            // success: it is refused as a block 1 mismatch is.
+            block2Matches = block2 == block2Stored;
             stored = StoredCrc(data, end / 2);
         } else {
             stored = StoredCrc(data, end);
@@ -131,7 +168,9 @@ HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, Devi
     const uint32_t flashStart = customer ? kCustomerFlashAddress : lowest;
     log.Append(Format("Start addr = %x, length = %x\r\n", flashStart, length));
     log.Append(Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", computed, stored));
-    if (computed != stored) {
+    if (!block2Matches)
+        log.Append(std::string(kBlock2CrcMismatch));
+    if (computed != stored || !block2Matches) {
         log.Append("CRC32 not match, pls. check Hex file!\r\n");
         return HexFileLoad::CrcMismatch;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Log.h"
@@ -23,10 +24,29 @@ enum class HexFileLoad {
     Loaded,       // the image is the file's, "Start" is enabled
 };
 
+// The largest hex files taken: a firmware file is under 200 KB and a customer file under 10 KB
+// in practice; anything far beyond is not one of them and is refused before it is read whole.
+inline constexpr size_t kMaxFirmwareHexBytes = 512u << 10;
+inline constexpr size_t kMaxCustomerHexBytes = 64u << 10;
+
+// Reason lines added to the loader's own lines.
+inline constexpr const char* kHexFileNotFoundFormat = "Hex file %s: file not found.\r\n";
+inline constexpr const char* kHexFileUnreadableFormat = "Hex file %s: file cannot be read.\r\n";
+inline constexpr const char* kHexFileTooLargeFormat =
+    "Hex file %s is %zu bytes, larger than the %zu bytes of any %s hex file, refused.\r\n";
+inline constexpr std::string_view kBlock2CrcMismatch =
+    "Block 2 CRC32 does not match its file CRC32.\r\n";
+std::string HexFileTooLargeLine(std::string_view name, size_t size, size_t limit,
+                                std::string_view kind);
+
 // Reads `path` (relative names against the working folder) into FlashImage when its span is a
-// customer or firmware image and its stored CRC32 matches; every record read counts in
-// session.HexRecordCount.
+// customer or firmware image and the stored CRC32s of both customer blocks (or of the firmware
+// image) match; every record read counts in session.HexRecordCount.
 HexFileLoad LoadHexFile(LogSink& log, const std::filesystem::path& workDir, DeviceState& device,
                         DeviceSession& session, const std::filesystem::path& path);
+
+// The same check over the file's bytes; `name` stands for the file in the log lines.
+HexFileLoad LoadHexBytes(LogSink& log, std::string_view name, std::string_view bytes,
+                         DeviceState& device, uint32_t& hexRecordCount);
 
 }  // namespace ktp

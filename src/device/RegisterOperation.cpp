@@ -109,6 +109,11 @@ bool CRegisterOperation::HasTestLine() const {
     return !device_ || device_->HasTestLine();
 }
 
+std::string CRegisterOperation::SaveState() {
+    std::lock_guard lock(mutex_);
+    return device_ ? device_->SaveState() : std::string();
+}
+
 std::vector<std::string> CRegisterOperation::TakeNotes() {
     std::lock_guard lock(mutex_);
     return device_ ? device_->TakeNotes() : std::vector<std::string>{};

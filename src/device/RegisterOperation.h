@@ -45,6 +45,9 @@ class CRegisterOperation {
     // Lines the device has to say about the requests since the last call (a failing bus, an
     // unknown control code), each once; the caller logs them where its run reports.
     std::vector<std::string> TakeNotes();
+    // The open device's SaveState: the reason line when what was programmed could not be
+    // kept, empty otherwise.
+    std::string SaveState();
 
     // Holds the channel for a whole register sequence: a flash primitive (address, command,
     // completion wait, read) from one thread must not have another thread's requests between

@@ -168,9 +168,11 @@ UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession&
     result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
     if (!programmed)
         return finish();
+    // The areas as the run's verification read them back after programming: a second pass
+    // over the same pages would double the read time and see the same bytes.
     const auto areas =
-        ReadCustomerAreas(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
-                          static_cast<uint8_t>(page.device.Slave_ID1()));
+        CustomerAreasAfterRun(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
+                              static_cast<uint8_t>(page.device.Slave_ID1()));
     if (!areas)
         return finish();
     result.readBack = CrcsOf(*areas);

@@ -53,20 +53,41 @@ std::optional<std::string_view> EntryFileName(std::string_view entry) {
     return comma == 0 ? std::string_view{} : entry.substr(1, comma - 1);
 }
 
+namespace {
+
+std::string TooLargeLine() {
+    return Format("Update list is larger than %zu bytes, ignored.\n", kMaxUpdateListBytes);
+}
+
+}  // namespace
+
 std::optional<UpdateList> ReadUpdateList(const std::filesystem::path& file, LogSink* log) {
-    bool tooLarge = false;
-    const auto lines = ReadLines(file, kMaxUpdateListBytes, &tooLarge);
-    if (!lines) {
-        Report(log, tooLarge ? Format("Update list is larger than %zu bytes, ignored.\n",
-                                      kMaxUpdateListBytes)
-                             : std::string("Update list cannot be read.\n"));
+    std::error_code ec;
+    const auto size =
+        std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    if (!ec && size > kMaxUpdateListBytes) {
+        Report(log, TooLargeLine());
         return std::nullopt;
     }
+    const auto bytes = ReadFileBytes(file, kMaxUpdateListBytes);
+    if (!bytes) {
+        Report(log, "Update list cannot be read.\n");
+        return std::nullopt;
+    }
+    return ParseUpdateList(*bytes, log);
+}
+
+std::optional<UpdateList> ParseUpdateList(std::string_view bytes, LogSink* log) {
+    if (bytes.size() > kMaxUpdateListBytes) {
+        Report(log, TooLargeLine());
+        return std::nullopt;
+    }
+    const std::vector<std::string> lines = SplitLines(bytes);
     UpdateList list;
     bool inSection = false;
     size_t entriesSeen = 0;
-    for (size_t index = 0; index < lines->size(); ++index) {
-        std::string_view line = (*lines)[index];
+    for (size_t index = 0; index < lines.size(); ++index) {
+        std::string_view line = lines[index];
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const size_t number = index + 1;

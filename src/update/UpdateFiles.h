@@ -47,6 +47,8 @@ struct UpdateList {
 // a path are dropped, and only the first kMaxUpdateEntries entries are looked at. nullopt when
 // the file cannot be read or is larger than kMaxUpdateListBytes.
 std::optional<UpdateList> ReadUpdateList(const std::filesystem::path& file, LogSink* log);
+// The same over the bytes of Final.lst.
+std::optional<UpdateList> ParseUpdateList(std::string_view bytes, LogSink* log);
 
 // The file an entry names: from its second character up to its first comma. An entry without a
 // comma names no file.

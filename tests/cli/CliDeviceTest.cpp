@@ -90,18 +90,33 @@ struct CliCase {
 
 class DeviceCliRefusals : public DeviceCli, public ::testing::WithParamInterface<CliCase> {};
 
+// Nothing of these is programmed: the chip's customer areas stay erased.
 TEST_P(DeviceCliRefusals, FailWithTheirStatusAndMessage) {
     WriteFile(dir / "bad.hex", HexFileText(PatternBytes(992, 1), 0xE000));
+    auto areas = PatternBytes(992, 2);
+    SealWithCrc(areas);
+    auto area1 = PatternBytes(992, 3);
+    SealWithCrc(area1);
+    area1[100] ^= 0x40;
+    areas.insert(areas.end(), area1.begin(), area1.end());
+    WriteFile(dir / "bad-area1.hex", HexFileText(areas, 0xE000));
     EXPECT_EQ(Run(GetParam().args), GetParam().status) << out << err;
     EXPECT_TRUE(out.ends_with(GetParam().logEnd)) << out;
+    EXPECT_EQ(out.find("Flash Update Succeeded!"), std::string::npos);
+    if (std::filesystem::exists(dir / "SimFlash.bin")) {
+        EXPECT_EQ(ReadFile(dir / "SimFlash.bin").substr(0x1E000, 0x2000),
+                  std::string(0x2000, '\xff'));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, DeviceCliRefusals,
     ::testing::Values(
         CliCase{"CrcMismatch", "program bad.hex", 1, "CRC32 not match, pls. check Hex file!\r\n"},
-        CliCase{"MissingFile", "program none.hex", 1,
-                "Error: Hex file abnormal, pls. check Hex file!\r\n"},
+        CliCase{"Area1CrcMismatch", "program bad-area1.hex", 1,
+                "Block 2 CRC32 does not match its file CRC32.\r\n"
+                "CRC32 not match, pls. check Hex file!\r\n"},
+        CliCase{"MissingFile", "program none.hex", 1, "/none.hex: file not found.\r\n"},
         CliCase{"NoArguments", "program", 2, ""}, CliCase{"BadPort", "ocm-version --port 2", 2, ""},
         CliCase{"BadIndex", "dump-regs 7", 1, "Pls. set index 0 - 3 in Editbox!\r\n"},
         CliCase{"DumpSlave2", "dump-regs 2", 0,

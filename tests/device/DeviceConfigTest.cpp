@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DeviceRig.h"
+#include "base/TextFile.h"
 #include "device/DeviceConfig.h"
 #include "device/I2cDevBackend.h"
 
@@ -66,8 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"UnknownClass", "Device_GUID: " + kOtherGuid + "\nSlave_ID1: 1\n",
                 "Device class " + kOtherGuid + " is not supported on this system.\r\n" + kNoDriver,
                 0, 0, 1, false},
-        IniCase{"UnusableSimulatorFlashFile", kSimGuidLine + "SimFlashFile: ./\r\n", kNoDriver, 0,
-                0, 0, false},
+        IniCase{"UnusableSimulatorFlashFile", kSimGuidLine + "SimFlashFile: ./\r\n",
+                "Device.ini: SimFlashFile \"./\" is not inside the working folder, refused.\r\n" +
+                    kNoDriver,
+                0, 0, 0, false},
         // Bad simulator values: a line each, the default taken, the driver still found.
         IniCase{"BadSimulatorValues",
                 kSimGuidLine + "SimTiming: fast\r\nSimFaultRate: 1001\r\nSimFaultSeed: -3\r\n",
@@ -135,6 +138,105 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
     std::array<uint8_t, 32> back{};
     CEEpromUpdate(next.channel, clock).ReadFlashPage(0, 1, 0x1E000, back);
     EXPECT_EQ(back[31], 0x5A);
+}
+
+// The simulator creates and replaces its flash files (and port 1's "<file>.port1") only inside
+// the working folder: a name that leads out of it, also through a symbolic link, keeps the
+// driver from opening, and nothing is created where it leads.
+TEST(DeviceIniSimulator, FlashFileOnlyInsideTheWorkingFolder) {
+    TempDir outside;
+    struct Case {
+        std::string name;  // the SimFlashFile value
+        bool inside;
+    };
+    PageFixture fixture;
+    const auto& dir = fixture.dir.path();
+    std::filesystem::create_symlink(outside.path() / "target.bin", dir / "dangling.bin");
+    WriteFile(outside.path() / "existing.bin", std::string(kChipFlashSize, '\xff'));
+    std::filesystem::create_symlink(outside.path() / "existing.bin", dir / "existing.bin");
+    std::filesystem::create_symlink(outside.path(), dir / "away");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "sub" / "real.bin", dir / "near.bin");
+    const Case cases[] = {
+        {"chip.bin", true},
+        {"sub/../sub/chip.bin", true},
+        {(dir / "absolute.bin").string(), true},
+        {"near.bin", true},  // a link that stays inside
+        {(outside.path() / "chip.bin").string(), false},
+        {"../chip.bin", false},
+        {"sub/../../chip.bin", false},
+        {"dangling.bin", false},
+        {"existing.bin", false},
+        {"away/chip.bin", false},
+        {".", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        DeviceSession session(clock);
+        StringLog log;
+        WriteFile(dir / "Device.ini", kSimGuidLine + "SimFlashFile: " + c.name + "\r\n");
+        LoadDeviceConfig(log, dir, fixture.page.device, session);
+        EXPECT_EQ(fixture.page.device.DriverPresent, c.inside);
+        EXPECT_EQ(log.Text(),
+                  c.inside ? kFound : Format(kFlashFileOutsideFormat, c.name.c_str()) + kNoDriver);
+        CloseDeviceConfig(fixture.page.device, session);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "chip.bin.port1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "near.bin"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "absolute.bin"));
+    // Nothing was created outside: only the file put there for the link.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outside.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"existing.bin"});
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "chip.bin"));
+}
+
+TEST(DeviceIniSimulator, FlashFileOfTheWrongSizeIsNamedWithItsSize) {
+    PageFixture fixture;
+    FakeClock clock;
+    DeviceSession session(clock);
+    WriteFile(fixture.dir / "Device.ini", kSimGuidLine + "SimFlashFile: chip.bin\r\n");
+    WriteFile(fixture.dir / "chip.bin", std::string(100, '\0'));
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+    EXPECT_EQ(fixture.log.Text(), "Simulator flash file " + FullPath(fixture.dir / "chip.bin") +
+                                      " holds 100 bytes, not 131072.\r\n" + kNoDriver);
+    EXPECT_FALSE(fixture.page.device.DriverPresent);
+}
+
+// A flash file that cannot be written after a run fails the run with the reason: the next run
+// would find the chip without what this one programmed.
+TEST(DeviceIniSimulator, FlashFileThatCannotBeSavedFailsTheRun) {
+    PageFixture fixture;
+    FakeClock clock;
+    const auto now = [&clock] { return clock.totalMs * 1000; };
+    std::filesystem::create_directory(fixture.dir / "sub");
+    WriteFile(fixture.dir / "Device.ini", kSimGuidLine + "SimFlashFile: sub/chip.bin\r\n" +
+                                              "Slave_ID1: 1\r\nDeviceType_w: 22\r\n"
+                                              "Function_w: 800\r\nDeviceType_r: 22\r\n"
+                                              "Function_r: 801\r\n");
+    DeviceSession session(clock, now);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+    ASSERT_TRUE(fixture.page.device.DriverPresent);
+    auto image = PatternBytes(992, 5);
+    SealWithCrc(image);
+    WriteFile(fixture.dir / "c.hex", HexFileText(image, 0xE000));
+    ProgrammingDialog dialog(fixture.log, fixture.dir.path(), fixture.page.device,
+                             fixture.page.hexLines, session);
+    dialog.Open();
+    ASSERT_TRUE(dialog.ChooseFile("c.hex"));
+    std::filesystem::remove_all(fixture.dir / "sub");
+    fixture.log.Take();
+    ASSERT_TRUE(dialog.PressStart());
+    EXPECT_FALSE(dialog.WaitForRun());
+    const std::string text = fixture.log.Take();
+    const std::string reason = "100%\r\nSimulator flash file " +
+                               FullPath(fixture.dir / "sub" / "chip.bin") + " cannot be written: ";
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(".\r\nProgram Failed, pls. try again!\r\n")) << text;
+    EXPECT_EQ(text.find("Flash Update Succeeded!"), std::string::npos);
+    CloseDeviceConfig(fixture.page.device, session);
 }
 
 // Lists the paths it is given and remembers which one was opened.

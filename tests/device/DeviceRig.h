@@ -34,6 +34,7 @@ class RecordingDevice : public DriverDevice {
   public:
     explicit RecordingDevice(std::unique_ptr<DriverDevice> next) : next_(std::move(next)) {}
     bool Request(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) override;
+    std::string SaveState() override { return next_->SaveState(); }
 
     std::vector<std::string> requests;
     bool recording = true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DeviceRig.h"
+#include "base/TextFile.h"
 #include "device/HexLoaders.h"
 #include "device/ProgrammingDialog.h"
 
@@ -41,19 +42,37 @@ TEST_F(HexFiles, OneBlockCustomerFileLoadsAndEnablesStart) {
     EXPECT_EQ(dialog.fileText(), "image.hex");
 }
 
-TEST_F(HexFiles, TwoBlockFileChecksBlockOneAndOnlyLogsBlockTwo) {
+// A wrong block 2 CRC32 is refused as a wrong block 1 CRC32 is: the image stays the one loaded
+// before and "Start" is disabled, so that area 1 never reaches the chip corrupt.
+TEST_F(HexFiles, TwoBlockFileWithAWrongBlockTwoCrcIsRefused) {
+    const auto before = Sealed(992, 2);
+    ASSERT_TRUE(Load(HexFileText(before, 0xE000)));
+    log.Take();
     auto areas = Sealed(992, 1);
-    auto second = PatternBytes(992, 2);  // its stored CRC is wrong
+    auto second = Sealed(992, 3);
+    second[7] ^= 0x10;
     areas.insert(areas.end(), second.begin(), second.end());
-    EXPECT_TRUE(Load(HexFileText(areas, 0xE000)));
-    const std::string text = log.Take();
+    EXPECT_FALSE(Load(HexFileText(areas, 0xE000)));
+    const uint32_t block1 = Crc32(std::span<const uint8_t>(areas.data(), 988));
     const uint32_t block2 = Crc32(std::span<const uint8_t>(areas.data() + 992, 988));
-    EXPECT_NE(text.find(Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.2x%.2x%.2x%.2x\r\n",
-                               block2, areas[1980], areas[1981], areas[1982], areas[1983])),
-              std::string::npos);
-    EXPECT_NE(text.find("Start addr = 1e000, length = 7c0\r\n"), std::string::npos);
-    EXPECT_EQ(text.find("CRC32 not match"), std::string::npos);
+    EXPECT_EQ(log.Take(),
+              "Customer file ... \r\n" +
+                  Format("Block 2: Calculate CRC32 = %.8x, File CRC32 = %.2x%.2x%.2x%.2x\r\n",
+                         block2, areas[1980], areas[1981], areas[1982], areas[1983]) +
+                  "Start addr = 1e000, length = 7c0\r\n" +
+                  Format("Calculate CRC32 = %.8x, File CRC32 = %.8x\r\n", block1, block1) +
+                  std::string(kBlock2CrcMismatch) + "CRC32 not match, pls. check Hex file!\r\n");
+    EXPECT_EQ(page.device.FlashLength, 992u);
+    EXPECT_EQ(Image(992), before);
+    EXPECT_FALSE(dialog.startEnabled());
+
+    // Both blocks sound: loaded.
+    second[7] ^= 0x10;
+    std::copy(second.begin(), second.end(), areas.begin() + 992);
+    EXPECT_TRUE(Load(HexFileText(areas, 0xE000)));
+    EXPECT_EQ(log.Take().find("not match"), std::string::npos);
     EXPECT_EQ(page.device.FlashLength, 1984u);
+    EXPECT_EQ(Image(1984), areas);
 }
 
 TEST_F(HexFiles, FirmwareFileOfAllRecordsLoadsWithBlanksBetweenFields) {
@@ -95,8 +114,9 @@ TEST_F(HexFiles, CrcMismatchLeavesTheImageAndDisablesStart) {
 
 struct RefusedCase {
     const char* name;
-    std::string text;  // empty: no file at all
-    const char* message;
+    std::string text;  // empty: no file at all; "/": a folder
+    // "{file}" stands for the full path of the file.
+    std::string message;
 };
 
 class RefusedFiles : public HexFiles, public ::testing::WithParamInterface<RefusedCase> {};
@@ -105,27 +125,44 @@ TEST_P(RefusedFiles, LeaveTheLoadedImageAndStartAsTheyWere) {
     const auto area = Sealed(992, 1);
     ASSERT_TRUE(Load(HexFileText(area, 0xE000), "good.hex"));
     log.Take();
-    const bool loaded =
-        GetParam().text.empty() ? dialog.ChooseFile("missing.hex") : Load(GetParam().text);
+    const std::string& text = GetParam().text;
+    if (text == "/")
+        std::filesystem::create_directory(dir / "image.hex");
+    const bool loaded = text.empty() || text == "/" ? dialog.ChooseFile("image.hex") : Load(text);
     EXPECT_TRUE(loaded);  // "Start" stays as it was
-    EXPECT_EQ(log.Take(), GetParam().message);
+    EXPECT_EQ(log.Take(), ReplaceAll(GetParam().message, "{file}", FullPath(dir / "image.hex")));
     EXPECT_EQ(page.device.FlashLength, 992u);
     EXPECT_EQ(page.device.FlashStart, 0x1E000u);
     EXPECT_EQ(Image(992), area);
 }
 
-const char* const kAbnormal = "Error: Hex file abnormal, pls. check Hex file!\r\n";
-const char* const kTooLarge = "Error: Data size > 0xE000, pls. check Hex file!\r\n";
+const std::string kAbnormal = "Error: Hex file abnormal, pls. check Hex file!\r\n";
+const std::string kTooLarge = "Error: Data size > 0xE000, pls. check Hex file!\r\n";
+
+// A sound customer file followed by comment lines that take it past any customer file's size.
+std::string PaddedCustomerFile() {
+    auto area = PatternBytes(992, 4);
+    SealWithCrc(area);
+    return HexFileText(area, 0xE000) + std::string(kMaxCustomerHexBytes, '\n');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, RefusedFiles,
     ::testing::Values(
-        RefusedCase{"MissingFile", "", kAbnormal},
+        RefusedCase{"MissingFile", "", kAbnormal + "Hex file {file}: file not found.\r\n"},
+        RefusedCase{"Folder", "/", kAbnormal + "Hex file {file}: file cannot be read.\r\n"},
         RefusedCase{"TrailerRowsOnly", HexFileText(PatternBytes(32, 1), 0xE3C0), kAbnormal},
         RefusedCase{"RecordAtDFF8", HexFileText(PatternBytes(16, 1), 0xDFF8), kTooLarge},
         RefusedCase{"Truncated", HexFileText(PatternBytes(992, 1), 0xE000).substr(0, 1000),
                     kAbnormal},
-        RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n", kAbnormal}),
+        RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n", kAbnormal},
+        RefusedCase{"LargerThanAnyFirmwareFile", std::string(kMaxFirmwareHexBytes + 1, '\n'),
+                    "Hex file {file} is 524289 bytes, larger than the 524288 bytes of any "
+                    "firmware hex file, refused.\r\n"},
+        RefusedCase{"LargerThanAnyCustomerFile", PaddedCustomerFile(),
+                    Format("Hex file {file} is %zu bytes, larger than the 65536 bytes of any "
+                           "customer hex file, refused.\r\n",
+                           PaddedCustomerFile().size())}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
