@@ -9,6 +9,8 @@ namespace ktp {
 
 // Customer HEX files and their text exports: two full customer areas are under 10 KB.
 inline constexpr size_t kMaxCustomerHexBytes = 64u * 1024;
+// Firmware HEX files: one bank's image is under 200 KB as HEX text.
+inline constexpr size_t kMaxFirmwareHexBytes = 512u * 1024;
 // Project files and default lists: a project with every command, or the largest shipped
 // list, is a few tens of kilobytes.
 inline constexpr size_t kMaxProjectBytes = 1024u * 1024;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/InputLimits.h"
 #include "base/Log.h"
 #include "device/DeviceSession.h"
 #include "state/DeviceState.h"
@@ -23,11 +24,6 @@ enum class HexFileLoad {
     CrcMismatch,  // logged, but the image stays as it was and "Start" is disabled
     Loaded,       // the image is the file's, "Start" is enabled
 };
-
-// The largest hex files taken: a firmware file is under 200 KB and a customer file under 10 KB
-// in practice; anything far beyond is not one of them and is refused before it is read whole.
-inline constexpr size_t kMaxFirmwareHexBytes = 512u << 10;
-inline constexpr size_t kMaxCustomerHexBytes = 64u << 10;
 
 // Reason lines added to the loader's own lines.
 inline constexpr const char* kHexFileNotFoundFormat = "Hex file %s: file not found.\r\n";
