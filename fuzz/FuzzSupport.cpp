@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,21 +38,61 @@ void RemoveSandbox() {
     std::filesystem::remove_all(WorkDir(), ec);
 }
 
-// Made before the first input runs, so that nothing the target does lands elsewhere.
-const bool kSandboxReady = [] {
-    WorkDir();
-    return true;
-}();
+// libFuzzer's flags whose value is a file or folder.
+constexpr std::string_view kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-merge_control_file=", "-features_dir="};
+
+// `arg` with a relative path in it made absolute against `origin`.
+std::string Anchored(std::string arg, const std::filesystem::path& origin) {
+    if (arg.empty())
+        return arg;
+    if (arg[0] != '-')
+        return std::filesystem::path(arg).is_absolute() ? arg : (origin / arg).string();
+    for (std::string_view flag : kPathFlags) {
+        if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] != '/')
+            return std::string(flag) + (origin / arg.substr(flag.size())).string();
+    }
+    return arg;
+}
 
 }  // namespace
 
+}  // namespace ktp::fuzz
+
+// Before libFuzzer reads its command line: the corpus folders, input files and artifact paths
+// given relative to where the run started are made absolute, and crash inputs go there rather
+// than into the sandbox; then the sandbox is made and entered.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    const auto origin = std::filesystem::current_path();
+    bool prefixGiven = false;
+    for (int i = 0; i < *argc; ++i) {
+        const std::string arg = (*argv)[i];
+        prefixGiven = prefixGiven || arg.starts_with("-artifact_prefix=");
+        args.push_back(i == 0 ? arg : ktp::fuzz::Anchored(arg, origin));
+    }
+    if (!prefixGiven)
+        args.push_back("-artifact_prefix=" + origin.string() + "/");
+    for (std::string& arg : args)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(args.size());
+    *argv = pointers.data();
+    ktp::fuzz::WorkDir();
+    return 0;
+}
+
+namespace ktp::fuzz {
+
 const std::filesystem::path& WorkDir() {
-    static const std::filesystem::path dir = [] {
-        auto made = MakeSandbox();
+    // Never destroyed: the removal at exit runs after the destructors of statics made later.
+    static const std::filesystem::path* const dir = [] {
+        const auto* made = new std::filesystem::path(MakeSandbox());
         std::atexit(RemoveSandbox);
         return made;
     }();
-    return dir;
+    return *dir;
 }
 
 std::filesystem::path WriteInput(std::string_view name, std::string_view text) {
@@ -82,6 +124,18 @@ void InstallShippedFiles() {
 
 std::filesystem::path ShippedExample(std::string_view name) {
     return std::filesystem::path(KTP_SOURCE_DIR) / "examples" / name;
+}
+
+size_t SectionMarkers(std::string_view text) {
+    size_t count = 0;
+    for (std::string_view marker : {"PROJECT_LIST_START", "PROJECT_LIST_END", "COMMAND_LIST_START",
+                                    "COMMAND_LIST_END", "DATA_VALUE_START", "DATA_VALUE_END"}) {
+        for (size_t at = text.find(marker); at != std::string_view::npos;
+             at = text.find(marker, at + 1)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 void Violated(const char* file, int line, const char* what) {

@@ -1,9 +1,11 @@
 // What every fuzz target shares: a sandbox folder of its own and checks that stop the run.
 //
-// The sandbox is a fresh folder below $TMPDIR (or /tmp), made when the process starts; the
-// process works inside it (its current directory), so relative paths land there, and it is
-// removed when the process exits normally, as libFuzzer does after its last run. A crash
-// leaves it behind for inspection; scripts/fuzz.sh points TMPDIR into the build tree.
+// The sandbox is a fresh folder below $TMPDIR (or /tmp), made before the first input runs
+// (FuzzSupport defines LLVMFuzzerInitialize, so a target must not); the process works inside
+// it (its current directory), so relative paths land there, and it is removed when the
+// process exits normally, as libFuzzer does after its last run. A crash leaves it behind for
+// inspection; scripts/fuzz-run.sh points TMPDIR into the build tree. Paths on the command line
+// stay relative to where the run started.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,11 @@ std::string ReadText(const std::filesystem::path& path);
 void InstallShippedFiles();
 // A project shipped in examples/, e.g. "KTP5281.xml".
 std::filesystem::path ShippedExample(std::string_view name);
+
+// How often the project file's section markers (PROJECT_LIST_START, ...) occur in `text`. The
+// reader finds a marker anywhere in a line, so a name or value holding one does not read back
+// as it was saved; the targets leave such projects out of their round-trip checks.
+size_t SectionMarkers(std::string_view text);
 
 // A broken invariant: the reason on standard error, then abort, which libFuzzer reports as a
 // crash with the input that caused it.

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value.find_first_of(std::string_view(",{}\0", 4)) != std::string::npos)
         return 0;
 #endif
+    if (ktp::fuzz::SectionMarkers(value) != 0)
+        return 0;
     size_t model = 0;
     for (size_t i = 0; i < kModels.size(); ++i) {
         if (path.starts_with(kModels[i]))

@@ -18,6 +18,7 @@ fi
 
 # The targets' sandboxes go below the build tree; a crash leaves its sandbox there to look at.
 scratch="$build/fuzz-tmp"
+$fresh && rm -rf "$build/fuzz-logs"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
@@ -34,7 +35,8 @@ for target in "$build"/fuzz/fuzz_*; do
     mkdir -p "$(dirname "$log")"
     # Run from the logs folder: libFuzzer writes crash and leak inputs to the current folder.
     if (cd "$build/fuzz-logs" && TMPDIR="$scratch" "$build/fuzz/$name" "$corpus" \
-        -max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=3072 "$@") \
+        -max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=3072 \
+        -artifact_prefix="$build/fuzz-logs/" "$@") \
         >"$log" 2>&1; then
         result=ok
     else
