@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <span>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "base/Crc32.h"
 #include "device/I2cDevBackend.h"
 #include "state/FlashMap.h"
@@ -66,15 +66,13 @@ class FakeI2cOs : public I2cOs {
     }
     int SmbusBlock(int fd, bool read, uint8_t, std::span<uint8_t> data) override {
         Use(fd);
-        if (data.size() > 32)
-            std::abort();  // larger than any SMBus block
+        KTP_FUZZ_CHECK(data.size() <= 32);  // no SMBus block is larger
         if (read)
             std::fill(data.begin(), data.end(), uint8_t{0x5A});
         return 0;
     }
     void Close(int fd) override {
-        if (!open.erase(fd))
-            std::abort();  // closed twice, or never opened
+        KTP_FUZZ_CHECK(open.erase(fd) == 1);  // neither closed twice nor never opened
     }
 
     std::vector<std::string> opened;
@@ -86,8 +84,7 @@ class FakeI2cOs : public I2cOs {
         return path.find(word) != std::string::npos;
     }
     void Use(int fd) {
-        if (!open.count(fd))
-            std::abort();  // a call on a descriptor that is not open
+        KTP_FUZZ_CHECK(open.count(fd) == 1);  // no call on a descriptor that is not open
     }
     int nextFd = 3;
     std::map<int, std::string> paths;

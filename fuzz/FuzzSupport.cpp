@@ -57,34 +57,6 @@ std::string Anchored(std::string arg, const std::filesystem::path& origin) {
 
 }  // namespace
 
-}  // namespace ktp::fuzz
-
-// Before libFuzzer reads its command line: the corpus folders, input files and artifact paths
-// given relative to where the run started are made absolute, and crash inputs go there rather
-// than into the sandbox; then the sandbox is made and entered.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static std::vector<std::string> args;
-    static std::vector<char*> pointers;
-    const auto origin = std::filesystem::current_path();
-    bool prefixGiven = false;
-    for (int i = 0; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        prefixGiven = prefixGiven || arg.starts_with("-artifact_prefix=");
-        args.push_back(i == 0 ? arg : ktp::fuzz::Anchored(arg, origin));
-    }
-    if (!prefixGiven)
-        args.push_back("-artifact_prefix=" + origin.string() + "/");
-    for (std::string& arg : args)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    *argc = static_cast<int>(args.size());
-    *argv = pointers.data();
-    ktp::fuzz::WorkDir();
-    return 0;
-}
-
-namespace ktp::fuzz {
-
 const std::filesystem::path& WorkDir() {
     // Never destroyed: the removal at exit runs after the destructors of statics made later.
     static const std::filesystem::path* const dir = [] {
@@ -144,3 +116,27 @@ void Violated(const char* file, int line, const char* what) {
 }
 
 }  // namespace ktp::fuzz
+
+// Before libFuzzer reads its command line: the corpus folders, input files and artifact paths
+// given relative to where the run started are made absolute, and crash inputs go there rather
+// than into the sandbox; then the sandbox is made and entered.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    const auto origin = std::filesystem::current_path();
+    bool prefixGiven = false;
+    for (int i = 0; i < *argc; ++i) {
+        const std::string arg = (*argv)[i];
+        prefixGiven = prefixGiven || arg.starts_with("-artifact_prefix=");
+        args.push_back(i == 0 ? arg : ktp::fuzz::Anchored(arg, origin));
+    }
+    if (!prefixGiven)
+        args.push_back("-artifact_prefix=" + origin.string() + "/");
+    for (std::string& arg : args)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(args.size());
+    *argv = pointers.data();
+    ktp::fuzz::WorkDir();
+    return 0;
+}

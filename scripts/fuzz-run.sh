@@ -3,6 +3,7 @@
 # per target the executions and executions per second. Fails when a target fails (a crash, a
 # broken invariant, a leak, a timeout) or leaves its sandbox behind.
 # Usage: scripts/fuzz-run.sh BUILD_DIR SECONDS [--fresh] [libFuzzer flags...]
+#   KTP_FUZZ_TMP: where the sandboxes go (fuzz-tmp/ below it; default BUILD_DIR).
 #   --fresh: start each corpus from a fresh copy of fuzz/seeds/<target> (CI); otherwise the
 #            corpus in BUILD_DIR/corpus/<target> grows from run to run, seeded once.
 set -euo pipefail
@@ -16,8 +17,9 @@ if [ "${1:-}" = --fresh ]; then
     shift
 fi
 
-# The targets' sandboxes go below the build tree; a crash leaves its sandbox there to look at.
-scratch="$build/fuzz-tmp"
+# The targets' sandboxes go to fuzz-tmp/ below KTP_FUZZ_TMP (default: the build tree); a crash
+# leaves its sandbox there to look at.
+scratch="${KTP_FUZZ_TMP:-$build}/fuzz-tmp"
 $fresh && rm -rf "$build/fuzz-logs"
 rm -rf "$scratch"
 mkdir -p "$scratch"

@@ -11,4 +11,9 @@ shift || true
 bash scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz 1>&2
+# The targets save files as the tool does, synced to disk each time; in memory (/dev/shm) that
+# costs nothing, and the long runs go about three times faster.
+if [ -z "${KTP_FUZZ_TMP:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export KTP_FUZZ_TMP="/dev/shm/ktp-fuzz-$(id -u)-$(basename "$PWD")"
+fi
 bash scripts/fuzz-run.sh build-fuzz "$seconds" "$@"
