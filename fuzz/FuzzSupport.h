@@ -5,7 +5,8 @@
 // it (its current directory), so relative paths land there, and it is removed when the
 // process exits normally, as libFuzzer does after its last run. A crash leaves it behind for
 // inspection; scripts/fuzz-run.sh points TMPDIR into the build tree. Paths on the command line
-// stay relative to where the run started.
+// stay relative to where the run started, but with -fork the target itself must be named by an
+// absolute path, as the scripts do: the children start from the sandbox.
 #pragma once
 
 #include <cstddef>
