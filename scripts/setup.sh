@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, once: a stamp in
 # .cache/ remembers the list, so the README's commands skip this step until the list changes.
-# `setup.sh fuzz` and `setup.sh bench` add what the fuzz targets and the benchmarks need.
+# `setup.sh fuzz` and `setup.sh bench` add what the fuzz targets and the sanitizer builds
+# (clang, its sanitizer and libFuzzer runtimes in libclang-rt-14-dev, llvm-symbolizer for
+# readable reports) and the benchmarks need. apt runs only when a package is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +15,7 @@ packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libx11-de
           fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth)
 for extra in "$@"; do
     case "$extra" in
-        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        fuzz) packages+=(clang libclang-rt-14-dev llvm) ;;
         bench) packages+=(libbenchmark-dev) ;;
         *) echo "setup.sh: unknown extra '$extra' (fuzz, bench)" >&2; exit 2 ;;
     esac

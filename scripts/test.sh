@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Under CI (CI=true) the ci preset builds into
-# build-ci/ with warnings as errors; elsewhere the dev preset builds into build/.
+# build-ci/ with warnings as errors, and scripts/sanitize.sh then runs the tests under the
+# sanitizers and every fuzz target briefly; elsewhere the dev preset builds into build/
+# (KTP_SANITIZE_TOO=1 adds the sanitizer stage there too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,3 +11,6 @@ preset=dev
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" 1>&2
 ctest --preset "$preset" --parallel "$(nproc)"
+if [ "${CI:-}" = true ] || [ "${KTP_SANITIZE_TOO:-}" = 1 ]; then
+    bash scripts/sanitize.sh
+fi

@@ -32,7 +32,7 @@ std::vector<Record> RecordsOf(const HexLines& lines) {
         const int id = data[at + 1];
         records.emplace_back(id, length);
         if (id == 0x41 && length == 3)
-            at += ((data[at + 2] | data[at + 3] << 8) + 31u) & ~31u;
+            at += (static_cast<unsigned>(data[at + 2] | data[at + 3] << 8) + 31u) & ~31u;
     }
     return records;
 }
