@@ -90,27 +90,6 @@ class FakeI2cOs : public I2cOs {
     std::map<int, std::string> paths;
 };
 
-// Whether a line of Device.ini could name the simulator's flash file outside the working
-// folder (a path with a separator). Such inputs are skipped until the simulator itself keeps
-// its flash file inside the working folder.
-inline bool NamesFlashFileOutside(std::string_view ini) {
-    size_t start = 0;
-    while (start < ini.size()) {
-        size_t end = ini.find('\n', start);
-        if (end == std::string_view::npos)
-            end = ini.size();
-        std::string line(ini.substr(start, end - start));
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (line.find("simflashfile") != std::string::npos &&
-            line.find_first_of("/\\") != std::string::npos) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 // One customer area, or both, of recognisable bytes, each sealed with its CRC32 as the
 // generator seals it.
 inline std::vector<uint8_t> SealedCustomerImage(bool bothAreas) {

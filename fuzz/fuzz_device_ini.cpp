@@ -12,9 +12,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (ktp::fuzz::NamesFlashFileOutside(text))
-        return 0;
-    ktp::fuzz::WriteInput("Device.ini", text);
     auto os = std::make_shared<ktp::fuzz::FakeI2cOs>();
     {
         ktp::StringLog log;
@@ -30,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             return ktp::MakeBackend(guid, context);
         };
-        ktp::LoadDeviceConfig(log, ktp::fuzz::WorkDir(), device, session);
+        ktp::LoadDeviceConfigBytes(log, text, ktp::fuzz::WorkDir(), device, session);
         // A driver reported present is one that opened.
         KTP_FUZZ_CHECK(!device.DriverPresent || session.channel.IsOpen());
         ktp::CloseDeviceConfig(device, session);

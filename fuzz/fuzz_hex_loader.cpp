@@ -23,13 +23,12 @@ bool Sealed(std::span<const uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto input = ktp::fuzz::WriteInput("image.hex", data, size);
     ktp::StringLog log;
     ktp::DeviceState device;
-    ktp::FakeClock clock;
-    ktp::DeviceSession session(clock, [] { return uint64_t{0}; });
-    if (ktp::LoadHexFile(log, ktp::fuzz::WorkDir(), device, session, input) !=
-        ktp::HexFileLoad::Loaded) {
+    uint32_t records = 0;
+    if (ktp::LoadHexBytes(log, "image.hex",
+                          std::string_view(reinterpret_cast<const char*>(data), size), device,
+                          records) != ktp::HexFileLoad::Loaded) {
         return 0;
     }
     const std::span<const uint8_t> image(device.FlashImage.data(), device.FlashLength);
@@ -41,10 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KTP_FUZZ_CHECK(device.FlashLength == ktp::kCustomerAreaSize ||
                    device.FlashLength == ktp::kBothAreasSize);
     KTP_FUZZ_CHECK(Sealed(image.first(ktp::kCustomerAreaSize)));
-#ifdef KTP_FUZZ_STRICT
-    // Area 1 is refused on a wrong CRC32 as Area 0 is, once the loader checks it.
+    // Area 1 is refused on a wrong CRC32 as Area 0 is.
     if (device.FlashLength == ktp::kBothAreasSize)
         KTP_FUZZ_CHECK(Sealed(image.subspan(ktp::kCustomerAreaSize)));
-#endif
     return 0;
 }

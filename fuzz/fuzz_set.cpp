@@ -47,14 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     const auto& [path, param, value] = fields;
-#ifndef KTP_FUZZ_STRICT
-    // Separators of the project file's fields and NUL bytes in a value are refused only once
-    // `set` and the reader check them; until then such values are known to be lost.
-    if (value.find_first_of(std::string_view(",{}\0", 4)) != std::string::npos)
-        return 0;
-#endif
-    if (ktp::fuzz::SectionMarkers(value) != 0)
-        return 0;
     size_t model = 0;
     for (size_t i = 0; i < kModels.size(); ++i) {
         if (path.starts_with(kModels[i]))

@@ -59,12 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         content.resize(ktp::kChipFlashSize, '\xFF');
     const std::string_view name = kNames[(mode >> 1) % std::size(kNames)];
     const bool outside = name.starts_with("..");
-#ifndef KTP_FUZZ_STRICT
-    // Until the simulator keeps its flash file inside the working folder, a name outside it
-    // would be written.
-    if (outside)
-        return 0;
-#endif
     const bool program = mode & 0x08;
     const fs::path& work = Work();
     for (const auto& old : SandboxFiles()) {

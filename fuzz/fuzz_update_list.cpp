@@ -1,6 +1,5 @@
 // Final.lst: the poll step that reads the updater's answer, the Auto Update dialog's list and
 // the download order its "Yes" writes. No process is started.
-#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "base/Clock.h"
@@ -31,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)installed;
+    // The list itself, from its bytes: bounded, and no entry passed on names a path.
+    const auto list =
+        ktp::ParseUpdateList(std::string_view(reinterpret_cast<const char*>(data), size), nullptr);
+    if (list) {
+        KTP_FUZZ_CHECK(list->entries.size() <= ktp::kMaxUpdateEntries);
+        for (const std::string& entry : list->entries) {
+            if (const auto name = ktp::EntryFileName(entry))
+                KTP_FUZZ_CHECK(name->find_first_of("/\\") == std::string_view::npos);
+        }
+    }
     ktp::StringLog log;
     ktp::FakeClock clock;
     NoLauncher launcher;
@@ -39,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::fuzz::WriteInput(ktp::kFinalListName, data, size);
     if (handshake.OnTimer(2).showAutoUpdate) {
         auto& dialog = handshake.autoUpdate();
-        if (dialog.updateEntries.size() > ktp::kMaxUpdateEntries)
-            std::abort();
+        KTP_FUZZ_CHECK(dialog.updateEntries.size() <= ktp::kMaxUpdateEntries);
         dialog.Yes();
     }
     return 0;

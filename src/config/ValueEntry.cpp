@@ -23,8 +23,15 @@ bool IsRangeKind(uint32_t kind) {
 
 }  // namespace
 
-bool ValueFitsProjectFile(std::string_view text) {
-    return text.find_first_of(kCharactersNotInValues) == std::string_view::npos;
+std::string ValueRefusal(std::string_view name, std::string_view text) {
+    const std::string parameter(name);
+    if (text.find_first_of(kCharactersNotInValues) != std::string_view::npos)
+        return Format(kValueCharacterFormat, parameter.c_str());
+    for (std::string_view marker : kProjectSectionMarkers) {
+        if (Contains(text, marker))
+            return Format(kValueMarkerFormat, parameter.c_str(), std::string(marker).c_str());
+    }
+    return {};
 }
 
 const std::string& OptionEntryText(const EditContext& edit, int j) {
@@ -130,9 +137,13 @@ KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view curre
         return verdict;
     }
     const EditContext& edit = page.edit;
-    if (key.typed != 0 && !ValueFitsProjectFile(std::string_view(&key.typed, 1))) {
-        page.AppendLog(Format(kValueCharacterFormat, edit.parameterName.c_str()));
-        return verdict;
+    if (key.typed != 0) {
+        const std::string refusal =
+            ValueRefusal(edit.parameterName, std::string_view(&key.typed, 1));
+        if (!refusal.empty()) {
+            page.AppendLog(refusal);
+            return verdict;
+        }
     }
     const uint32_t identifier = ReadHex(page.commands.Get(page.currentCommand).identifier());
     if (identifier >= 0x40 && identifier <= 0x42) {
@@ -193,9 +204,9 @@ ValueCommit CommitValue(DataList& page, std::string_view text) {
                                 : std::string();
     commit.shown = std::string(text);
     commit.stored = true;
-    if (!ValueFitsProjectFile(text)) {
-        // A pasted text reaches the box without the key filter.
-        page.AppendLog(Format(kValueCharacterFormat, edit.parameterName.c_str()));
+    if (const std::string refusal = ValueRefusal(edit.parameterName, text); !refusal.empty()) {
+        // A pasted text reaches the box without the key filter; a marker is typed key by key.
+        page.AppendLog(refusal);
         commit.stored = false;
     } else if (IsRangeKind(edit.inputKind)) {
         const uint32_t number = ReadForKind(text, edit.inputKind);

@@ -18,7 +18,16 @@ namespace ktp {
 inline constexpr std::string_view kCharactersNotInValues{",{}\r\n\0", 6};
 inline constexpr const char* kValueCharacterFormat =
     "%s: a value cannot hold ',', '{', '}' or a line end\r\n";
-bool ValueFitsProjectFile(std::string_view text);
+// The reader also takes a line holding a section marker's name anywhere after its first
+// character as that marker, so a value holding one would end its section on reopening.
+inline constexpr std::string_view kProjectSectionMarkers[] = {
+    "PROJECT_LIST_START", "PROJECT_LIST_END", "COMMAND_LIST_START",
+    "COMMAND_LIST_END",   "DATA_VALUE_START", "DATA_VALUE_END"};
+inline constexpr const char* kValueMarkerFormat =
+    "%s: a value cannot hold the section marker %s\r\n";
+// The log line that refuses `text` as a value of parameter `name`, or "" when the project file
+// can hold it.
+std::string ValueRefusal(std::string_view name, std::string_view text);
 
 // What a click on the parameter list opens. The GUI places the editor over the cell.
 struct EditorOpening {

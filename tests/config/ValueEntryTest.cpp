@@ -117,6 +117,10 @@ TEST(CommitValue, TestsRangesSignedBelowAndUnsignedAbove) {
         {kLabel, "ACME, Inc.", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
         {kLabel, "{x}", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
         {kLabel, "two\nlines", "Label: a value cannot hold ',', '{', '}' or a line end\r\n", false},
+        // A section marker's name anywhere in a line is taken as the marker on reopening.
+        {kLabel, "x DATA_VALUE_END",
+         "Label: a value cannot hold the section marker DATA_VALUE_END\r\n", false},
+        {kLabel, "[DATA_VALUE", "", true},
     };
     for (const CommitCase& c : cases) {
         EditorPage f;
