@@ -169,9 +169,9 @@ bool ParseProject(DataList& page, std::string_view text, const std::filesystem::
     page.lastGroupItem = kNoItem;
 
     const std::string nul = NulByteLine(text, FullPath(name));
-    if (!nul.empty())
+    if (!nul.empty()) {
         page.AppendLog(nul + "\r\n");
-    if (nul.empty()) {
+    } else {
         RepeatLimit limit(page);
         bool project = false, command = false, data = false;
         ForEachLine(text, [&](std::string_view line) {
