@@ -34,6 +34,10 @@ std::filesystem::path ShippedExample(std::string_view name);
 // as it was saved; the targets leave such projects out of their round-trip checks.
 size_t SectionMarkers(std::string_view text);
 
+// The most log text a reader may write per byte of input (beyond a fixed allowance): one line
+// of a few dozen bytes for an input line of two or three bytes, and no more.
+inline constexpr size_t kLogBytesPerInputByte = 64;
+
 // A broken invariant: the reason on standard error, then abort, which libFuzzer reports as a
 // crash with the input that caused it.
 [[noreturn]] void Violated(const char* file, int line, const char* what);

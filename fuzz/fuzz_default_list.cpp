@@ -1,8 +1,10 @@
 // A default list file: its segment data into the catalogue, its command section into the
-// Project dialog, then a project created from every supported command.
+// Project dialog, then a project created from every supported command. What must hold: a
+// project that is created saves, and the log grows no faster than the input.
 #include "FuzzSupport.h"
 #include "config/Catalogue.h"
 #include "project/ProjectDialog.h"
+#include "project/ProjectFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::fuzz::WriteInput("Files/default6190.lst", data, size);
@@ -16,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         all.push_back(static_cast<int>(i));
     dialog.RecordSupportedSelection(all);
     dialog.Add();
-    dialog.Create();
+    const bool created = dialog.Create();
+    KTP_FUZZ_CHECK(log.Text().size() <= ktp::fuzz::kLogBytesPerInputByte * size + 65536);
+    if (created)
+        KTP_FUZZ_CHECK(ktp::SaveProject(page, ktp::kSaveFile, ktp::fuzz::WorkDir() / "new.xml"));
     return 0;
 }

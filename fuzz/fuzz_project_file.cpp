@@ -1,4 +1,6 @@
-// A project file: opened, every item shown, saved again.
+// A project file: opened, every item shown, saved again. What must hold: a project that opens
+// with a command saves, and its log grows no faster than the input (floods of one message are
+// summarised).
 #include "FuzzSupport.h"
 #include "config/ParameterList.h"
 #include "project/ProjectFile.h"
@@ -6,10 +8,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::StringLog log;
     ktp::DataList page(log, ktp::fuzz::WorkDir());
-    ktp::ParseProject(page, std::string_view(reinterpret_cast<const char*>(data), size),
-                      "project.xml");
+    const bool opened = ktp::ParseProject(
+        page, std::string_view(reinterpret_cast<const char*>(data), size), "project.xml");
     for (ktp::ItemId item : page.tree.AllItems())
         ktp::SelectItem(page, item);
-    ktp::SaveProject(page, ktp::kSaveFile, ktp::fuzz::WorkDir() / "saved.xml");
+    KTP_FUZZ_CHECK(log.Text().size() <= ktp::fuzz::kLogBytesPerInputByte * size + 65536);
+    const bool saved = ktp::SaveProject(page, ktp::kSaveFile, ktp::fuzz::WorkDir() / "saved.xml");
+    // An empty tree is refused ("No any command for store!").
+    KTP_FUZZ_CHECK(saved || !opened || page.tree.Count() == 0);
     return 0;
 }
