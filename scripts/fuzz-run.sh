@@ -4,6 +4,8 @@
 # broken invariant, a leak, a timeout) or leaves its sandbox behind.
 # Usage: scripts/fuzz-run.sh BUILD_DIR SECONDS [--fresh] [libFuzzer flags...]
 #   KTP_FUZZ_TMP: where the sandboxes go (fuzz-tmp/ below it; default BUILD_DIR).
+#   KTP_FUZZ_CORPUS: the folder of the corpora (default BUILD_DIR/corpus), so that two builds of
+#                    the targets can grow and replay the same corpora.
 #   --fresh: start each corpus from a fresh copy of fuzz/seeds/<target> (CI); otherwise the
 #            corpus in BUILD_DIR/corpus/<target> grows from run to run, seeded once.
 set -euo pipefail
@@ -17,6 +19,14 @@ if [ "${1:-}" = --fresh ]; then
     shift
 fi
 
+corpora="${KTP_FUZZ_CORPUS:-$build/corpus}"
+mkdir -p "$corpora"
+corpora=$(cd "$corpora" && pwd)
+# The device targets allocate the chip's 128 KB flash, and files of that size, for every input;
+# glibc would map and unmap each, a page fault per 4 KB. Kept in the heap they cost a copy, and
+# those targets run about three times faster. (The address sanitizer's allocator ignores this.)
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=8388608:glibc.malloc.trim_threshold=536870912:glibc.malloc.top_pad=67108864}"
+
 # The targets' sandboxes go to fuzz-tmp/ below KTP_FUZZ_TMP (default: the build tree); a crash
 # leaves its sandbox there to look at.
 scratch="${KTP_FUZZ_TMP:-$build}/fuzz-tmp"
@@ -29,7 +39,7 @@ table=()
 for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    corpus="$build/corpus/$name"
+    corpus="$corpora/$name"
     $fresh && rm -rf "$corpus"
     mkdir -p "$corpus"
     [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
