@@ -6,8 +6,8 @@
 #   KTP_FUZZ_TMP: where the sandboxes go (fuzz-tmp/ below it; default BUILD_DIR).
 #   KTP_FUZZ_CORPUS: the folder of the corpora (default BUILD_DIR/corpus), so that two builds of
 #                    the targets can grow and replay the same corpora.
-#   --fresh: start each corpus from a fresh copy of fuzz/seeds/<target> (CI); otherwise the
-#            corpus in BUILD_DIR/corpus/<target> grows from run to run, seeded once.
+#   --fresh: start each corpus from a fresh copy of fuzz/seeds/<target> (CI); otherwise each
+#            target's corpus in the corpora folder grows from run to run, seeded once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "$1" && pwd)

@@ -5,7 +5,8 @@
 # executions of each target; the logs are in build-fuzz/fuzz-logs/.
 # With --fast the targets run under the undefined-behaviour sanitizer only (`fuzz-ubsan` preset,
 # about three times as many executions), growing the same corpora; then every input of the
-# corpora is run once more under the address sanitizer too.
+# corpora is run once more under the address sanitizer too (the fast run's logs are in
+# build-fuzz-ubsan/fuzz-logs/).
 # Usage: scripts/fuzz.sh [--fast] [seconds per target, default 60] [libFuzzer flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
