@@ -6,6 +6,7 @@
 #   KTP_FUZZ_TMP: where the sandboxes go (fuzz-tmp/ below it; default BUILD_DIR).
 #   KTP_FUZZ_CORPUS: the folder of the corpora (default BUILD_DIR/corpus), so that two builds of
 #                    the targets can grow and replay the same corpora.
+#   KTP_FUZZ_TARGETS: the names of the targets to run, separated by spaces (default: all).
 #   --fresh: start each corpus from a fresh copy of fuzz/seeds/<target> (CI); otherwise each
 #            target's corpus in the corpora folder grows from run to run, seeded once.
 set -euo pipefail
@@ -39,6 +40,9 @@ table=()
 for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
+    if [ -n "${KTP_FUZZ_TARGETS:-}" ] && [[ " $KTP_FUZZ_TARGETS " != *" $name "* ]]; then
+        continue
+    fi
     corpus="$corpora/$name"
     $fresh && rm -rf "$corpus"
     mkdir -p "$corpus"
