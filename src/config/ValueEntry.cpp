@@ -23,10 +23,12 @@ bool IsRangeKind(uint32_t kind) {
 
 }  // namespace
 
-std::string ValueRefusal(std::string_view name, std::string_view text) {
+std::string ValueRefusal(std::string_view name, std::string_view text, bool whole) {
     const std::string parameter(name);
     if (text.find_first_of(kCharactersNotInValues) != std::string_view::npos)
         return Format(kValueCharacterFormat, parameter.c_str());
+    if (whole && text.starts_with(' '))
+        return Format(kValueSpaceFormat, parameter.c_str());
     for (std::string_view marker : kProjectSectionMarkers) {
         if (Contains(text, marker))
             return Format(kValueMarkerFormat, parameter.c_str(), std::string(marker).c_str());
@@ -139,7 +141,7 @@ KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view curre
     const EditContext& edit = page.edit;
     if (key.typed != 0) {
         const std::string refusal =
-            ValueRefusal(edit.parameterName, std::string_view(&key.typed, 1));
+            ValueRefusal(edit.parameterName, std::string_view(&key.typed, 1), false);
         if (!refusal.empty()) {
             page.AppendLog(refusal);
             return verdict;

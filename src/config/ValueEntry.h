@@ -25,9 +25,12 @@ inline constexpr std::string_view kProjectSectionMarkers[] = {
     "COMMAND_LIST_END",   "DATA_VALUE_START", "DATA_VALUE_END"};
 inline constexpr const char* kValueMarkerFormat =
     "%s: a value cannot hold the section marker %s\r\n";
+// The reader drops the spaces after a comma, so a value beginning with one would lose it.
+inline constexpr const char* kValueSpaceFormat = "%s: a value cannot begin with a space\r\n";
 // The log line that refuses `text` as a value of parameter `name`, or "" when the project file
-// can hold it.
-std::string ValueRefusal(std::string_view name, std::string_view text);
+// can hold it. With `whole` false, `text` is a part of a value (a typed key) and may begin with
+// a space.
+std::string ValueRefusal(std::string_view name, std::string_view text, bool whole = true);
 
 // What a click on the parameter list opens. The GUI places the editor over the cell.
 struct EditorOpening {

@@ -1,12 +1,14 @@
 #include "project/EntryLine.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 #include "state/Tables.h"
 
 namespace ktp {
 
 std::vector<std::string> SplitEntryLine(std::string_view line) {
-    std::string text = ReplaceAll(line, ", ", ",");
+    std::string text(line);
     for (std::string_view drop : {"{", "}", "\r\n", "\r", "\n"})
         text = RemoveAll(text, drop);
     std::vector<std::string> fields;
@@ -16,7 +18,7 @@ std::vector<std::string> SplitEntryLine(std::string_view line) {
         if (comma == std::string::npos)
             break;
         fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
+        start = std::min(text.find_first_not_of(' ', comma + 1), text.size());
     }
     fields.push_back(text.substr(start));
     return fields;

@@ -80,6 +80,9 @@ TEST(SetCommand, TypesTheValueKeyByKeyAndSavesOnlyWhatTheWindowWouldStore) {
          "Vendor: Length small than 0x20\r\nVendor: a value cannot hold ',', '{', '}' or a line "
          "end\r\n",
          nullptr},
+        {"KTP6190/Vendor String", "Vendor", " ACME", 1,
+         "Vendor: Length small than 0x20\r\nVendor: a value cannot begin with a space\r\n",
+         nullptr},
         // A name that holds "/" is matched whole.
         {"KTP6190/Rx/Tx", "Direction", "3", 0, "Direction: range 0 to 3\r\n", "3"},
         {"KTP6190/Discover Identity/ID Header", "Vendor ID", "1d5c", 0,

@@ -100,7 +100,7 @@ TEST(CommitValue, TestsRangesSignedBelowAndUnsignedAbove) {
         {kPercent, "0", "Percent: Min. input data is 1\r\n", false},
         {kPercent, "abc", "Percent: Min. input data is 1\r\n", false},  // no digits read as 0
         {kPercent, "100", "", true},
-        {kPercent, " 007", "", true},  // stored as typed
+        {kPercent, "007", "", true},  // stored as typed
         {kByte, "0x100", "Byte: Max. input data is 255\r\n", false},
         {kByte, "ff", "", true},
         // The minimum test is signed: 0x80000000 and above lie below a minimum of 0.
@@ -121,6 +121,10 @@ TEST(CommitValue, TestsRangesSignedBelowAndUnsignedAbove) {
         {kLabel, "x DATA_VALUE_END",
          "Label: a value cannot hold the section marker DATA_VALUE_END\r\n", false},
         {kLabel, "[DATA_VALUE", "", true},
+        // The reader drops the spaces after a comma: a leading space would not reopen.
+        {kLabel, " ACME", "Label: a value cannot begin with a space\r\n", false},
+        {kPercent, " 007", "Percent: a value cannot begin with a space\r\n", false},
+        {kLabel, "AC ME ", "", true},
     };
     for (const CommitCase& c : cases) {
         EditorPage f;
@@ -297,6 +301,9 @@ TEST(KeyFilter, BillboardTextRefusesTheProjectFileSeparators) {
         EXPECT_EQ(f.log.Take(), "Vendor: a value cannot hold ',', '{', '}' or a line end\r\n");
     }
     EXPECT_TRUE(KeyFilter(f.page, KeyForCharacter('.'), "ACME").pass);
+    // A space is a key like any other; only a whole value may not begin with one.
+    EXPECT_TRUE(KeyFilter(f.page, KeyForCharacter(' '), "").pass);
+    EXPECT_EQ(f.log.Take(), "");
     const std::string before = f.Slot(2);
     EXPECT_FALSE(CommitValue(f.page, "ACME, Inc.").stored);
     EXPECT_EQ(f.Slot(2), before);

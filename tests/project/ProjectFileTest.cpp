@@ -94,6 +94,19 @@ TEST_F(ProjectFileTest, LineEndsLfCrLfAndCrCrLfReadTheSame) {
     }
 }
 
+TEST_F(ProjectFileTest, EverySpaceAfterACommaGoesSoThatSavingIsStable) {
+    // Two spaces, or a CR inside the line before a space, once left a value beginning with a
+    // space, which the next save wrote after a comma and the next reopening dropped.
+    const std::string text = ReplaceAll(kSmallProject, "{3,1,0}", "{3,1,\r  0}");
+    ASSERT_NE(text, kSmallProject);
+    test::WriteFile(dir / "in.xml", ReplaceAll(text, "{1,9,0,", "{1,9,  0,"));
+    ASSERT_TRUE(OpenProject(page, dir / "in.xml"));
+    EXPECT_EQ(page.values.Get(1, 2), "0");
+    EXPECT_EQ(page.values.Get(3, 2), "0");
+    ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "out.xml"));
+    EXPECT_EQ(test::ReadFile(dir / "out.xml"), kSmallProject);
+}
+
 TEST_F(ProjectFileTest, ReaderRules) {
     // Markers at position 0 are not recognised; levels other than 0 and 1 are dropped and their
     // record is reused; a name that disagrees with the number stays in CurrentChip while the
