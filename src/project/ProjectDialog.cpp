@@ -108,6 +108,30 @@ void ProjectDialog::Remove() {
     }
 }
 
+void ProjectDialog::AddSelectedCommands() {
+    const auto add = [this](const CommandRecord& record) {
+        if (CommandTableFull(page_)) {
+            page_.AppendLog(kTableFullMessage);
+            return false;
+        }
+        const auto& f = record.fields;
+        AddCommand(page_, f[0], f[1], f[2], f[3], f[4], f[5]);
+        return true;
+    };
+    for (const std::string& row : selectedRows_) {
+        for (const CommandRecord& command : state_.SupportedCommands) {
+            if (command.name() != row)
+                continue;
+            if (!add(command))
+                return;
+            for (const CommandRecord& sub : state_.SupportedSubItems) {
+                if (sub.identifier() == command.identifier() && !add(sub))
+                    return;
+            }
+        }
+    }
+}
+
 bool ProjectDialog::Create() {
     if (selectedRows_.empty()) {
         page_.AppendLog("No item be selected!\r\n");
@@ -121,20 +145,7 @@ bool ProjectDialog::Create() {
     page_.commandCounter = 1;
     page_.view.configurationTabCaption = modelText_.substr(0, 29);
 
-    for (const std::string& row : selectedRows_) {
-        for (const CommandRecord& command : state_.SupportedCommands) {
-            if (command.name() != row)
-                continue;
-            const auto& c = command.fields;
-            AddCommand(page_, c[0], c[1], c[2], c[3], c[4], c[5]);
-            for (const CommandRecord& sub : state_.SupportedSubItems) {
-                if (sub.identifier() != command.identifier())
-                    continue;
-                const auto& s = sub.fields;
-                AddCommand(page_, s[0], s[1], s[2], s[3], s[4], s[5]);
-            }
-        }
-    }
+    AddSelectedCommands();
     LoadSegmentData(page_, DefaultListFile(page_.chip.number));
 
     // Record 0 belongs to the root, which has no record of its own: filling it from whatever

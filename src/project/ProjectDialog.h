@@ -48,6 +48,11 @@ class ProjectDialog {
     const std::vector<std::string>& selectedRows() const { return selectedRows_; }
 
   private:
+    // Adds each selected row's commands with their sub-items to the tree. Once the table is
+    // full, one line says so and the rest is skipped: a list of one name repeated would
+    // otherwise try millions of adds, each logging the same line.
+    void AddSelectedCommands();
+
     DataList& page_;
     ProjectDialogState& state_;
     int modelIndex_ = 0;

@@ -161,5 +161,28 @@ TEST_F(BadInputTest, MoreCommandsThanTheTableHoldsAreRefused) {
     EXPECT_EQ(page.CommandOrder.back(), 254);
 }
 
+TEST_F(BadInputTest, ADefaultListOfOneNameRepeatedFillsTheTableWithOneLine) {
+    // Every row names all 255 commands, each with 255 sub-items: millions of adds once, each
+    // logging that the table is full.
+    std::string list = "[COMMAND_LIST_START]\n";
+    for (int i = 0; i < 255; ++i)
+        list += "{Same,0x07,0,0,0,0}\n{Sub,0x07,1,1,0,0}\n";
+    WriteList("default6190.lst", list + "[COMMAND_LIST_END]\n");
+    ProjectDialogState state;
+    ProjectDialog dialog(page, state);
+    dialog.Initialise();
+    ASSERT_EQ(dialog.supportedRows().size(), 255u);
+    std::vector<int> all(255);
+    for (int i = 0; i < 255; ++i)
+        all[static_cast<size_t>(i)] = i;
+    dialog.RecordSupportedSelection(all);
+    dialog.Add();
+    log.Clear();
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(page.tree.Count(), 255);
+    EXPECT_EQ(page.tree.Children(page.rootItem).size(), 1u);
+    EXPECT_EQ(log.Text(), kTableFullMessage);
+}
+
 }  // namespace
 }  // namespace ktp
