@@ -110,13 +110,8 @@ void ProjectDialog::Remove() {
 
 void ProjectDialog::AddSelectedCommands() {
     const auto add = [this](const CommandRecord& record) {
-        if (CommandTableFull(page_)) {
-            page_.AppendLog(kTableFullMessage);
-            return false;
-        }
         const auto& f = record.fields;
-        AddCommand(page_, f[0], f[1], f[2], f[3], f[4], f[5]);
-        return true;
+        return AddCommand(page_, f[0], f[1], f[2], f[3], f[4], f[5]);
     };
     for (const std::string& row : selectedRows_) {
         for (const CommandRecord& command : state_.SupportedCommands) {

@@ -38,15 +38,15 @@ std::string CaptionOf(const std::filesystem::path& path) {
     return path.filename().string().substr(0, 29);
 }
 
-void AddCommand(DataList& page, std::string_view name, std::string_view identifier,
+bool AddCommand(DataList& page, std::string_view name, std::string_view identifier,
                 std::string_view subIndex, std::string_view level, std::string_view mask,
                 std::string_view seed) {
     const uint32_t levelNumber = ReadDec(level);
     if (levelNumber > 1)
-        return;  // no item, no index: the next command takes this record
+        return true;  // no item, no index: the next command takes this record
     if (CommandTableFull(page)) {
         page.AppendLog(kTableFullMessage);
-        return;
+        return false;
     }
     CommandRecord record;
     record.fields = {std::string(name),  std::string(identifier), std::string(subIndex),
@@ -62,6 +62,7 @@ void AddCommand(DataList& page, std::string_view name, std::string_view identifi
     if (levelNumber == 0)
         page.lastGroupItem = item;
     ++page.commandCounter;
+    return true;
 }
 
 bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path) {

@@ -13,8 +13,9 @@ namespace ktp {
 enum SaveMode { kSaveFile = 0, kSaveListOnly = 1 };
 
 // Stores the six texts at the command counter and inserts the tree item by level: 0 below the
-// root, 1 below the last level-0 command. Other levels get no item and no index.
-void AddCommand(DataList& page, std::string_view name, std::string_view identifier,
+// root, 1 below the last level-0 command. Other levels get no item and no index. Returns false
+// when the table is full (the command is refused with kTableFullMessage).
+bool AddCommand(DataList& page, std::string_view name, std::string_view identifier,
                 std::string_view subIndex, std::string_view level, std::string_view mask,
                 std::string_view seed);
 
