@@ -1,6 +1,8 @@
 #include "generate/RecordEncoders.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 
 #include "base/Text.h"
@@ -15,6 +17,21 @@ namespace {
 // Largest groups a 32-byte record takes: n byte triplets of 0x50, m bytes of 0xFD.
 constexpr uint32_t kMaxTriplets = 8;
 constexpr uint32_t kMaxStringBytes = 25;
+
+// The SVID and the bytes of the 0x50 and 0xFD records take the low half or the low byte of a
+// slot read in hexadecimal. They are checked like the fields of a word, so that a wider value
+// is refused instead of cut: 0x1FF01 would otherwise be written as the SVID 0xFF01.
+constexpr WordField kSvidField[] = {{"SVID", 2, FieldBase::kHex, 0, 16}};
+constexpr WordLayout kSvidLayout{"SVID", kSvidField};
+// Slots 3, 4, ... as bytes: the 3 + 3n bytes of 0x50, the address and register of 0xFD.
+constexpr auto kRecordBytes = [] {
+    std::array<WordField, 3 + 3 * kMaxTriplets> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = {"Byte", static_cast<int>(3 + i), FieldBase::kHex, 0, 8};
+    return bytes;
+}();
+// Slot 6 of 0xFD: the data bytes as text.
+constexpr WordField kStringDataField{"Data", 6, FieldBase::kHex, 0, 8};
 
 void StoreWord(GenerateState& state, int wordIndex, uint32_t word) {
     const auto at = static_cast<size_t>(2 + 4 * wordIndex);
@@ -63,6 +80,13 @@ bool FieldsFit(DataList& page, int index, uint32_t identifier, uint32_t subIndex
     return false;
 }
 
+// FieldsFit for the first `count` bytes of kRecordBytes.
+bool BytesFit(DataList& page, int index, uint32_t identifier, uint32_t subIndex, size_t count,
+              const SlotTexts& slots) {
+    const WordLayout bytes{"Bytes", std::span<const WordField>(kRecordBytes).first(count)};
+    return FieldsFit(page, index, identifier, subIndex, &bytes, slots);
+}
+
 // The last command of a group closes the record: length, checksum, append.
 void CloseWordRecord(DataList& page) {
     GenerateState& state = page.generate;
@@ -89,12 +113,14 @@ void AccumulateWord(DataList& page, int index, uint32_t identifier, uint32_t wor
     CloseWordRecord(page);
 }
 
-void AccumulateSvid(DataList& page, int index, const SlotTexts& slots) {
+void AccumulateSvid(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
     GenerateState& state = page.generate;
     if (state.WordIndex >= kMaxRecordWords) {
         return Refuse(page, index, 0x03, "more than 14 SVIDs in one record");
     }
-    const uint32_t svid = ReadHex(slots[2]) & 0xFFFFu;
+    if (!FieldsFit(page, index, 0x03, subIndex, &kSvidLayout, slots))
+        return;
+    const uint32_t svid = ReadHex(slots[2]);
     state.RecordBuffer[0] = 0x05;
     state.RecordBuffer[1] = 0x03;
     if (state.SvidCount % 2 == 0) {
@@ -144,14 +170,16 @@ void EncodeSettingWord(DataList& page, int index, uint32_t identifier, uint32_t 
     AppendSingleRecord(page, 5);
 }
 
-void EncodeTriplets(DataList& page, int index, const SlotTexts& slots) {
+void EncodeTriplets(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
     const uint32_t n = ReadDec(slots[2]);
     if (n > kMaxTriplets) {
         return Refuse(page, index, 0x50, Format("group count %u is above %u", n, kMaxTriplets));
     }
+    const size_t bytes = 3 + 3 * n;
+    if (!BytesFit(page, index, 0x50, subIndex, bytes, slots))
+        return;
     GenerateState& state = page.generate;
     StartSingleRecord(state, 0x50);
-    const size_t bytes = 3 + 3 * n;
     state.RecordBuffer[0] = static_cast<uint8_t>(3 * n + 4);
     for (size_t i = 0; i < bytes; ++i) {
         state.RecordBuffer[2 + i] = static_cast<uint8_t>(ReadHex(slots[3 + i]));
@@ -159,7 +187,7 @@ void EncodeTriplets(DataList& page, int index, const SlotTexts& slots) {
     AppendSingleRecord(page, 3 * n + 4);
 }
 
-void EncodeByteString(DataList& page, int index, const SlotTexts& slots) {
+void EncodeByteString(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
     // Counted in 64 bits, so that a count of 0xFFFFFFFF is refused instead of wrapping to 0.
     const uint64_t count = uint64_t{ReadDec(slots[5])} + 1;
     if (count > kMaxStringBytes) {
@@ -168,6 +196,18 @@ void EncodeByteString(DataList& page, int index, const SlotTexts& slots) {
                              kMaxStringBytes));
     }
     const auto m = static_cast<uint32_t>(count);
+    if (!BytesFit(page, index, 0xFD, subIndex, 2, slots))
+        return;
+    // The bytes read are the first 2m characters; a missing pair reads as 0x00.
+    const std::string& text = slots[6];
+    const std::string_view used = std::string_view(text).substr(0, 2 * size_t{m});
+    if (!std::all_of(used.begin(), used.end(), [](char c) { return HexDigit(c).has_value(); })) {
+        page.AppendLog(Format(kNotHexDigitsFormat, page.commands.Get(index).name().c_str(), 0xFDu,
+                              ParameterName(page, 0xFD, subIndex, kStringDataField).c_str(),
+                              text.c_str()));
+        page.generate.Failed = true;
+        return;
+    }
     GenerateState& state = page.generate;
     StartSingleRecord(state, 0xFD);
     state.RecordBuffer[0] = static_cast<uint8_t>(m + 5);
@@ -175,7 +215,6 @@ void EncodeByteString(DataList& page, int index, const SlotTexts& slots) {
     state.RecordBuffer[3] = static_cast<uint8_t>(ReadHex(slots[3]));
     state.RecordBuffer[4] = static_cast<uint8_t>(ReadHex(slots[4]));
     state.RecordBuffer[5] = static_cast<uint8_t>(m);
-    const std::string& text = slots[6];
     for (size_t i = 0; i < m; ++i) {
         const std::string pair = 2 * i < text.size() ? text.substr(2 * i, 2) : std::string();
         state.RecordBuffer[6 + i] = static_cast<uint8_t>(ReadHex(pair));
@@ -229,7 +268,7 @@ void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int i
         case 0x03:
             if (subIndex == 0)
                 return;
-            return AccumulateSvid(page, index, SlotsOf(page, index));
+            return AccumulateSvid(page, index, subIndex, SlotsOf(page, index));
         case 0x07:
             return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index),
                                      false);
@@ -245,11 +284,11 @@ void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int i
         case 0x50:
             if (subIndex == 0)
                 return;
-            return EncodeTriplets(page, index, SlotsOf(page, index));
+            return EncodeTriplets(page, index, subIndex, SlotsOf(page, index));
         case 0xFD:
             if (subIndex == 0)
                 return;
-            return EncodeByteString(page, index, SlotsOf(page, index));
+            return EncodeByteString(page, index, subIndex, SlotsOf(page, index));
         default:
             return;
     }

@@ -17,7 +17,7 @@ inline constexpr int kMaxRecordWords = 7;
 SlotTexts SlotsOf(const DataList& page, int index);
 
 // Runs the encoder of one command. Encoders report nothing themselves except a refused
-// oversized record; a refusal or a full area sets Failed.
+// oversized record or a value its field cannot hold; a refusal or a full area sets Failed.
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index);
 
 // A value wider than its field: the command's name and identifier, the parameter, the value
@@ -25,6 +25,10 @@ void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int i
 // "PDO1 (0x00): Supply Type 99 does not fit its field, range 0 to 3!\r\n".
 inline constexpr const char* kFieldTooWideFormat =
     "%s (0x%02X): %s %s does not fit its field, range %s to %s!\r\n";
+// Bytes of an I2C start-up write (0xFD) given as text that is not hexadecimal digits, e.g.
+// "I2C Start-up Write (0xFD): Data 0Z is not hexadecimal digits, two per byte!\r\n".
+inline constexpr const char* kNotHexDigitsFormat =
+    "%s (0x%02X): %s %s is not hexadecimal digits, two per byte!\r\n";
 
 // The word a power data object command (0x00, 0x01) or a vendor defined object command
 // (0x02, 0x0B, 0x0C) adds to its record; 0 for the sub-indices without a layout.

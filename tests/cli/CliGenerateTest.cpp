@@ -81,6 +81,9 @@ struct CliFieldWidths : CliFixture {
 TEST_F(CliFieldWidths, AValueWiderThanItsFieldIsRefusedOneThatFitsIsEncoded) {
     const std::string pdo = "{2,9,0,0,0,0,1,0,0,5000,1500}";
     const std::string header = "{4,6,0,1,5,1,0,0x0000}";
+    const std::string svid = "{9,1,0xFF01}";
+    const std::string gpio = "{15,25,0,0x00,5,1,";
+    const std::string startUpWrite = "{16,5,0,0x00,0x00,0,00}";
     struct Case {
         const char* what;
         const std::string& entry;
@@ -101,6 +104,21 @@ TEST_F(CliFieldWidths, AValueWiderThanItsFieldIsRefusedOneThatFitsIsEncoded) {
         {"number above 32 bits", pdo, "{2,9,0,0,0,0,1,0,0,5000,99999999999}",
          "PDO1 (0x01): Operational Current (mA) 99999999999 does not fit its field, range 0 to "
          "10239!\r\n"},
+        // The SVID and the record bytes are low halves and low bytes: refused, not cut.
+        {"SVID 0xFFFF", svid, "{9,1,0xFFFF}", ""},
+        {"SVID 0x1FF01", svid, "{9,1,0x1FF01}",
+         "SVID0 (0x03): SVID 0x1FF01 does not fit its field, range 0x0 to 0xFFFF!\r\n"},
+        {"GPIO byte", gpio, "{15,25,0,0x100,5,1,",
+         "GPIO Configuration (0x50): Entry 1 GPIO Pin 0x100 does not fit its field, range 0x0 "
+         "to 0xFF!\r\n"},
+        {"GPIO byte past the entry count", gpio, "{15,25,0,0x00,5,1,0x100,", ""},
+        {"I2C address", startUpWrite, "{16,5,0,0x1FF,0x00,0,00}",
+         "I2C Start-up Write (0xFD): I2C Address 0x1FF does not fit its field, range 0x0 to "
+         "0xFF!\r\n"},
+        {"data bytes in either case", startUpWrite, "{16,5,0,0x50,0x00,2,a1B2}", ""},
+        {"data that is not hexadecimal", startUpWrite, "{16,5,0,0x50,0x00,1,0x12}",
+         "I2C Start-up Write (0xFD): Data 0x12 is not hexadecimal digits, two per byte!\r\n"},
+        {"text past the byte count", startUpWrite, "{16,5,0,0x50,0x00,0,12 junk}", ""},
     };
     for (const Case& c : cases) {
         WriteProject(c.entry, c.with);
