@@ -124,17 +124,22 @@ void MainWindow::OnTimer(int id) {
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+bool MainWindow::WaitForRun(bool& queued, const std::function<void()>& then) {
     // The worker is writing the chip's flash: stopping it there would leave the chip half
-    // programmed, so the window waits for the run's end and then closes.
+    // programmed, so what would end the program waits for the run's end.
     ConfigurationPage& page = view_->Configuration();
-    if (page.Session().run.Active()) {
+    if (!page.Session().run.Active())
+        return false;
+    if (!queued) {
+        queued = true;
+        connect(&page, &ConfigurationPage::RunEnded, this, then, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (WaitForRun(closeAfterRun_, [this] { close(); })) {
         event->ignore();
-        if (!closeAfterRun_) {
-            closeAfterRun_ = true;
-            connect(&page, &ConfigurationPage::RunEnded, this, &QWidget::close,
-                    Qt::QueuedConnection);
-        }
         return;
     }
     QMainWindow::closeEvent(event);
@@ -190,7 +195,8 @@ void MainWindow::BuildMenus() {
     }
     file->addSeparator();
     add(file, 32783, tr("&Exit"), [this] {
-        exitProcess();
+        if (!WaitForRun(exitAfterRun_, [this] { exitProcess(); }))
+            exitProcess();
     })->setStatusTip(tr("Quit the application"));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));

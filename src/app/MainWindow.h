@@ -36,7 +36,8 @@ class MainWindow : public QMainWindow {
     MainView& View() { return *view_; }
     // The menu or toolbar action of a command number.
     QAction* Command(int id) const;
-    // "&Exit" ends the process at once; tests replace this.
+    // "&Exit" ends the process at once, or when a programming run has ended; tests replace
+    // this.
     std::function<void()> exitProcess;
 
     // The updater handshake's timers: 1 fires once, 500 ms after the window was made; 2 ticks
@@ -50,6 +51,9 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // True while a programming run is writing the chip; `then` runs once at its end (queued
+    // once however often this is asked).
+    bool WaitForRun(bool& queued, const std::function<void()>& then);
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -70,6 +74,7 @@ class MainWindow : public QMainWindow {
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     bool closeAfterRun_ = false;
+    bool exitAfterRun_ = false;
 };
 
 }  // namespace ktp::app

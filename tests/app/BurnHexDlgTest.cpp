@@ -1,6 +1,6 @@
 // The FW Programming dialog on the chip simulator as a user sees it: the controls by their ids,
 // programming the generated data with the log and both progress bars following, a hex file
-// whose CRC is wrong, the dump dispatch, service buttons and closing during a run.
+// whose CRC is wrong, the dump dispatch, service buttons and closing or exiting during a run.
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -49,7 +49,7 @@ class BurnHexDlgTest : public QObject {
     void programsTheGeneratedDataWhileTheDialogStaysUsable();
     void wrongCrcFileIsNeverProgrammed();
     void dumpDispatchIsCaseSensitive();
-    void closingDuringARunLetsItFinish();
+    void closingOrExitingDuringARunLetsItFinish();
 
   private:
     ConfigurationPage& Page() { return window_->View().Configuration(); }
@@ -223,7 +223,7 @@ void BurnHexDlgTest::dumpDispatchIsCaseSensitive() {
     });
 }
 
-void BurnHexDlgTest::closingDuringARunLetsItFinish() {
+void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     Generate();
     // Exit right after Start: the run goes on without the dialog.
     WithDialog([&](QDialog& dialog) { In<QPushButton>(dialog, "1024")->click(); });
@@ -235,8 +235,22 @@ void BurnHexDlgTest::closingDuringARunLetsItFinish() {
     QCOMPARE(window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"))->value(),
              100);
 
-    // A window destroyed during a run ends the run before its log goes.
+    // "&Exit" during a run ends the process only once the run has ended.
     window_->show();
+    bool exited = false;
+    window_->exitProcess = [&] {
+        QVERIFY(!Page().Session().run.Active());
+        exited = true;
+    };
+    WithDialog([&](QDialog& dialog) { In<QPushButton>(dialog, "1024")->click(); });
+    QVERIFY(Page().Session().run.Active());
+    window_->Command(32783)->trigger();
+    window_->Command(32783)->trigger();
+    QVERIFY(!exited);
+    QTRY_VERIFY_WITH_TIMEOUT(exited, 60000);
+    QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+
+    // A window destroyed during a run ends the run before its log goes.
     WithDialog([&](QDialog& dialog) { In<QPushButton>(dialog, "1024")->click(); });
     QVERIFY(Page().Session().run.Active());
     window_.reset();
