@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> image = ktp::fuzz::SealedCustomerImage(bothAreas);
 
     ktp::FakeClock clock;
-    auto now = [&clock] { return clock.totalMs * 1000; };
+    auto now = [&clock] { return clock.totalUs; };
     auto chip = std::make_shared<ktp::ChipSimulator>(now);
     std::map<uint32_t, Page> claimed;
     ktp::StringLog log;

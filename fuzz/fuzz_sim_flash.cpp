@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> image = ktp::fuzz::SealedCustomerImage(mode & 0x10);
 
     ktp::FakeClock clock;
-    auto now = [&clock] { return clock.totalMs * 1000; };
+    auto now = [&clock] { return clock.totalUs; };
     ktp::StringLog log;
     ktp::DeviceState device;
     {

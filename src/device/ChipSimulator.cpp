@@ -12,18 +12,29 @@ namespace ktp {
 
 namespace {
 
-constexpr uint8_t kCmdProgram = 0x01;
-constexpr uint8_t kCmdRead = 0x02;
-constexpr uint8_t kCmdWriteStatus = 0x04;
-constexpr uint8_t kCmdErase = 0x20;
-constexpr uint8_t kCmdInstruction = 0x40;
-constexpr uint8_t kCommandBits =
-    kCmdProgram | kCmdRead | kCmdWriteStatus | kCmdErase | kCmdInstruction;
+// The erase instructions of the flash besides the 4 KB sector erase: a corrupted erase
+// instruction must do on the simulator what it would do on the flash.
+constexpr uint8_t kInstrBlockErase32K = 0x52;
+constexpr uint8_t kInstrBlockErase64K = 0xD8;
+constexpr uint8_t kInstrChipErase = 0x60;
+constexpr uint8_t kInstrChipEraseToo = 0xC7;
 
-// Serial-flash instructions the controller passes on.
-constexpr uint8_t kInstrWriteEnable = 0x06;
-constexpr uint8_t kInstrWriteDisable = 0x04;
-constexpr uint8_t kInstrSectorErase = 0x20;
+// The bytes an erase instruction clears, 0 for an instruction that is no erase.
+uint32_t EraseSpan(uint8_t instruction) {
+    switch (instruction) {
+        case kInstrSectorErase:
+            return 0x1000;
+        case kInstrBlockErase32K:
+            return 0x8000;
+        case kInstrBlockErase64K:
+            return 0x10000;
+        case kInstrChipErase:
+        case kInstrChipEraseToo:
+            return kChipFlashSize;
+        default:
+            return 0;
+    }
+}
 
 constexpr uint32_t kBufferSize = 32;
 constexpr uint32_t kSectorSize = 0x1000;
@@ -45,10 +56,10 @@ ChipSimulator::ChipSimulator(std::function<uint64_t()> nowUs, SimulatorOptions o
 
 SimulatorOptions SlowTiming() {
     SimulatorOptions options;
-    options.pageProgramUs = 3000;
-    options.sectorEraseUs = 400000;
-    options.statusWriteUs = 15000;
-    options.controllerBusyUs = 100;
+    options.pageProgramUs = kMaximumFlashTimes.pageProgramUs;
+    options.sectorEraseUs = kMaximumFlashTimes.sectorEraseUs;
+    options.statusWriteUs = kMaximumFlashTimes.statusWriteUs;
+    options.controllerBusyUs = kMaximumFlashTimes.controllerBusyUs;
     return options;
 }
 
@@ -74,43 +85,49 @@ uint32_t ChipSimulator::TransferLength() const {
 
 void ChipSimulator::RunCommands(uint8_t command) {
     auto& regs = slaves_[kControllerSlave].regs;
-    const bool busy = Busy();
+    // A busy flash ignores every instruction, its write enable latch included.
+    if (Busy()) {
+        if (command & kCommandBits)
+            ++counters_.ignoredCommands;
+        return;
+    }
     const uint64_t now = nowUs_();
     if (command & kCmdInstruction) {
-        if (busy) {
-            ++counters_.ignoredCommands;
-        } else if (regs[kRegInstruction] == kInstrWriteEnable) {
+        if (regs[kRegInstruction] == kInstrWriteEnable) {
             writeEnabled_ = true;
         } else if (regs[kRegInstruction] == kInstrWriteDisable) {
             writeEnabled_ = false;
         }
     }
     if (command & kCmdWriteStatus) {
-        if (busy || !writeEnabled_) {
+        if (!writeEnabled_) {
             ++counters_.ignoredCommands;
         } else {
             flashStatus_ = regs[kRegStatusValue] & kWritableStatusBits;
             writeEnabled_ = false;
             busyUntilUs_ = now + options_.statusWriteUs;
             ++counters_.statusWrites;
+            return;  // busy from here on: the commands after it are ignored
         }
     }
     const bool protectedFlash = (flashStatus_ & 0x3C) != 0;
     if (command & kCmdErase) {
-        if (busy || !writeEnabled_ || protectedFlash ||
-            regs[kRegEraseInstruction] != kInstrSectorErase) {
+        const uint32_t span = EraseSpan(regs[kRegEraseInstruction]);
+        if (!writeEnabled_ || protectedFlash || span == 0) {
             ++counters_.ignoredCommands;
         } else {
-            const uint32_t sector = Address() & ~(kSectorSize - 1);
-            std::fill_n(flash_.begin() + sector, kSectorSize, uint8_t{0xFF});
-            busyUntilUs_ = now + options_.sectorEraseUs;
-            ++counters_.sectorErases;
+            const uint32_t from = Address() & ~(span - 1);
+            std::fill_n(flash_.begin() + from, span, uint8_t{0xFF});
+            busyUntilUs_ = now + options_.sectorEraseUs * (span / kSectorSize);
+            ++(span == kSectorSize ? counters_.sectorErases : counters_.largeErases);
             dirty_ = true;
         }
         writeEnabled_ = false;
+        if (busyUntilUs_ > now)
+            return;
     }
     if (command & kCmdProgram) {
-        if (busy || !writeEnabled_ || protectedFlash) {
+        if (!writeEnabled_ || protectedFlash) {
             ++counters_.ignoredCommands;
         } else {
             const uint32_t address = Address();
@@ -128,17 +145,14 @@ void ChipSimulator::RunCommands(uint8_t command) {
             dirty_ = true;
         }
         writeEnabled_ = false;
+        if (busyUntilUs_ > now)
+            return;
     }
     if (command & kCmdRead) {
-        // A busy flash does not answer a read: the buffer keeps what it held.
-        if (busy) {
-            ++counters_.ignoredCommands;
-        } else {
-            const uint32_t address = Address();
-            const uint32_t length = TransferLength();
-            for (uint32_t i = 0; i < length; ++i) {
-                regs[kRegReadBuffer + i] = flash_[(address + i) % kChipFlashSize];
-            }
+        const uint32_t address = Address();
+        const uint32_t length = TransferLength();
+        for (uint32_t i = 0; i < length; ++i) {
+            regs[kRegReadBuffer + i] = flash_[(address + i) % kChipFlashSize];
         }
     }
 }
@@ -413,6 +427,20 @@ SimulatorSettings ReadSimulatorSettings(const std::vector<std::string>& iniLines
                             "\" is not 0 - 1000 faults per 1000 requests, no faults injected.\r\n");
         }
     }
+    for (size_t kind = 0; kind < kFaultKindNames.size(); ++kind)
+        settings.faultKinds.push_back(static_cast<FaultKind>(kind));
+    if (const auto value = IniValue(iniLines, kSimFaultKindsKey)) {
+        const std::string text = Trimmed(*value);
+        std::string bad;
+        if (auto kinds = ParseFaultKinds(text, bad)) {
+            settings.faultKinds = std::move(*kinds);
+        } else {
+            Report(log, "Device.ini: SimFaultKinds \"" + text + "\" " +
+                            (bad.empty() ? std::string("names no kind")
+                                         : "names the unknown kind \"" + bad + "\"") +
+                            ", every kind used.\r\n");
+        }
+    }
     if (const auto value = IniValue(iniLines, kSimFaultSeedKey)) {
         const std::string text = Trimmed(*value);
         if (const auto seed = ReadDecimal(text, UINT64_MAX)) {
@@ -449,12 +477,17 @@ std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& contex
     }
     if (settings.faultRate == 0)
         return backend;
+    std::string kinds;
+    for (FaultKind kind : settings.faultKinds)
+        kinds +=
+            (kinds.empty() ? "" : ", ") + std::string(kFaultKindNames[static_cast<size_t>(kind)]);
     Report(context.log,
-           Format("Simulator: %u faults per 1000 requests, seed %llu.\r\n", settings.faultRate,
-                  static_cast<unsigned long long>(settings.faultSeed)));
-    // Half of the rate fails requests, half drops writes or flips a bit of read data.
-    const double half = settings.faultRate / 2000.0;
-    const FaultPlan plan{.failRequest = half, .dropWrite = half, .flipReadBit = half};
+           Format("Simulator: %u faults per 1000 requests (%s), seed %llu.\r\n", settings.faultRate,
+                  kinds.c_str(), static_cast<unsigned long long>(settings.faultSeed)));
+    // The rate is spread evenly over the chosen kinds, each on the requests it applies to.
+    const FaultPlan plan =
+        PlanOfKinds(settings.faultRate / 1000.0 / static_cast<double>(settings.faultKinds.size()),
+                    settings.faultKinds);
     return std::make_unique<FaultInjectingBackend>(std::move(backend), plan, settings.faultSeed);
 }
 

@@ -19,16 +19,18 @@
 #include <span>
 
 #include "device/DriverBackend.h"
+#include "device/FaultInjector.h"
+#include "device/FlashRegisters.h"
 
 namespace ktp {
 
 inline constexpr uint32_t kChipFlashSize = 0x20000;
 
 struct SimulatorOptions {
-    uint32_t pageProgramUs = 700;
-    uint32_t sectorEraseUs = 45000;
-    uint32_t statusWriteUs = 10000;
-    uint32_t controllerBusyUs = 20;
+    uint32_t pageProgramUs = kTypicalFlashTimes.pageProgramUs;
+    uint32_t sectorEraseUs = kTypicalFlashTimes.sectorEraseUs;
+    uint32_t statusWriteUs = kTypicalFlashTimes.statusWriteUs;
+    uint32_t controllerBusyUs = kTypicalFlashTimes.controllerBusyUs;
     uint16_t ocmVersion = 0x0123;
     // Block-protect bits of the flash status register at power-on (bits 2..5).
     uint8_t protectBits = 0;
@@ -47,6 +49,7 @@ struct SimulatorCounters {
     uint64_t bytesMoved = 0;  // register bytes carried by requests, both ways
     uint64_t pagePrograms = 0;
     uint64_t sectorErases = 0;
+    uint64_t largeErases = 0;  // 32 KB, 64 KB or the whole chip: a corrupted erase instruction
     uint64_t statusWrites = 0;
     uint64_t ignoredCommands = 0;  // flash or controller busy, no write enable, or protected
     uint64_t testLineRequests = 0;
@@ -146,6 +149,7 @@ inline constexpr std::string_view kSimFlashFileKey = "SimFlashFile: ";
 inline constexpr std::string_view kSimTimingKey = "SimTiming: ";
 inline constexpr std::string_view kSimFaultSeedKey = "SimFaultSeed: ";
 inline constexpr std::string_view kSimFaultRateKey = "SimFaultRate: ";
+inline constexpr std::string_view kSimFaultKindsKey = "SimFaultKinds: ";
 
 // What the simulator keys ask for; a bad value is logged and the default taken.
 struct SimulatorSettings {
@@ -153,6 +157,7 @@ struct SimulatorSettings {
     std::string flashFile;   // empty: the flash lives in memory
     uint32_t faultRate = 0;  // faults per 1000 requests, 0 .. 1000
     uint64_t faultSeed = 1;
+    std::vector<FaultKind> faultKinds;  // what the rate is spread over: every kind by default
 };
 SimulatorSettings ReadSimulatorSettings(const std::vector<std::string>& iniLines, LogSink* log);
 

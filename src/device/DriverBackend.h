@@ -65,6 +65,9 @@ class DriverDevice {
                          std::span<uint8_t> output) = 0;
     // Whether the device drives the test line that the Test_R pulse uses.
     virtual bool HasTestLine() const { return true; }
+    // The most data bytes one register write on `port` may carry (an SMBus-only adapter takes
+    // 32 at a time).
+    virtual size_t MaxWrite(uint8_t /*port*/) const { return kMaxTransfer; }
     // What the device noticed since the last call, as log lines (each kind once).
     virtual std::vector<std::string> TakeNotes() { return {}; }
     // Makes what the requests changed last beyond this process (the simulator writes its

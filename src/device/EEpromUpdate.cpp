@@ -6,15 +6,6 @@
 
 namespace ktp {
 
-namespace {
-
-constexpr uint8_t kCommandBits = 0x67;  // bits 0, 1, 2, 5 and 6 of 0x30
-
-constexpr uint8_t kInstrWriteEnable = 0x06;
-constexpr uint8_t kInstrSectorErase = 0x20;
-
-}  // namespace
-
 uint8_t CEEpromUpdate::ReadReg(uint8_t port, uint8_t slave, uint8_t reg) {
     return channel_.ReadByte(port, slave, reg);
 }

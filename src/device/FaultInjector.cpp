@@ -1,4 +1,8 @@
 #include "device/FaultInjector.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "device/FlashRegisters.h"
 
 namespace ktp {
@@ -13,6 +17,7 @@ class FaultyDevice : public DriverDevice {
                  std::span<uint8_t> output) override {
         return injector_->Request(*inner_, controlCode, input, output);
     }
+    size_t MaxWrite(uint8_t port) const override { return inner_->MaxWrite(port); }
     std::string SaveState() override { return inner_->SaveState(); }
 
   private:
@@ -20,7 +25,70 @@ class FaultyDevice : public DriverDevice {
     std::shared_ptr<FaultInjector> injector_;
 };
 
+bool IsReadCommand(const RegisterRequest& request) {
+    for (size_t i = 0; i < request.data.size(); ++i) {
+        if (request.reg + i == kRegCommand && (request.data[i] & kCmdRead))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds) {
+    FaultPlan plan;
+    for (FaultKind kind : kinds) {
+        switch (kind) {
+            case FaultKind::Fail:
+                plan.failRequest = perRequest;
+                break;
+            case FaultKind::Drop:
+                plan.dropWrite = perRequest;
+                break;
+            case FaultKind::FlipRead:
+                plan.flipReadBit = perRequest;
+                break;
+            case FaultKind::FlipWrite:
+                plan.flipWriteBit = perRequest;
+                break;
+            case FaultKind::LostRead:
+                plan.loseReadCommand = perRequest;
+                break;
+            case FaultKind::WrongRead:
+                plan.wrongAddressRead = perRequest;
+                break;
+        }
+    }
+    return plan;
+}
+
+std::optional<std::vector<FaultKind>> ParseFaultKinds(std::string_view text, std::string& bad) {
+    std::vector<FaultKind> kinds;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find_first_of(", \t\r", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (word == "all") {
+            for (size_t k = 0; k < kFaultKindNames.size(); ++k)
+                kinds.push_back(static_cast<FaultKind>(k));
+            continue;
+        }
+        const auto found = std::find(kFaultKindNames.begin(), kFaultKindNames.end(), word);
+        if (found == kFaultKindNames.end()) {
+            bad = std::string(word);
+            return std::nullopt;
+        }
+        kinds.push_back(static_cast<FaultKind>(found - kFaultKindNames.begin()));
+    }
+    if (kinds.empty()) {
+        bad.clear();
+        return std::nullopt;
+    }
+    return kinds;
+}
 
 bool FaultInjector::Chance(double probability) {
     if (probability <= 0)
@@ -28,6 +96,56 @@ bool FaultInjector::Chance(double probability) {
     // Raw generator output keeps a seed's pattern the same with every standard library.
     const double draw = static_cast<double>(random_() >> 11) * 0x1.0p-53;
     return draw < probability;
+}
+
+bool FaultInjector::ReadElsewhere(DriverDevice& next, uint32_t controlCode,
+                                  const RegisterRequest& request, std::span<const uint8_t> input) {
+    // The page the controller reads instead: one of the page address bits (5 .. 15) flipped
+    // for this one command, the registers restored afterwards.
+    RequestBuffer readAddress =
+        BuildRegisterRequest(request.port, request.slave, kRegAddress15_8, {}, 2);
+    RequestBuffer answer{};
+    if (!next.Request(kBackendReadCode, readAddress, answer))
+        return next.Request(controlCode, input, {});
+    const std::array<uint8_t, 2> address = {answer[kRequestHeader], answer[kRequestHeader + 1]};
+    const unsigned bit = 5 + static_cast<unsigned>(random_() % 11);
+    const unsigned wrong = (unsigned{address[0]} << 8 | address[1]) ^ (1u << bit);
+    const std::array<uint8_t, 2> elsewhere = {static_cast<uint8_t>(wrong >> 8),
+                                              static_cast<uint8_t>(wrong)};
+    next.Request(kBackendWriteCode,
+                 BuildRegisterRequest(request.port, request.slave, kRegAddress15_8, elsewhere, 2),
+                 {});
+    const bool done = next.Request(controlCode, input, {});
+    next.Request(kBackendWriteCode,
+                 BuildRegisterRequest(request.port, request.slave, kRegAddress15_8, address, 2),
+                 {});
+    return done;
+}
+
+bool FaultInjector::Write(DriverDevice& next, uint32_t controlCode, const RegisterRequest& request,
+                          std::span<const uint8_t> input) {
+    if (Chance(plan_.dropWrite)) {
+        ++counters_.dropped;
+        return true;
+    }
+    if (IsReadCommand(request)) {
+        if (Chance(plan_.loseReadCommand)) {
+            ++counters_.lostReads;
+            return true;
+        }
+        if (Chance(plan_.wrongAddressRead)) {
+            ++counters_.wrongReads;
+            return ReadElsewhere(next, controlCode, request, input);
+        }
+    }
+    if (request.count > 0 && Chance(plan_.flipWriteBit)) {
+        std::vector<uint8_t> changed(input.begin(), input.end());
+        const uint64_t bit = random_() % (uint64_t{request.count} * 8);
+        changed[kRequestHeader + bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        ++counters_.flippedWrites;
+        return next.Request(controlCode, changed, {});
+    }
+    return next.Request(controlCode, input, {});
 }
 
 bool FaultInjector::Request(DriverDevice& next, uint32_t controlCode,
@@ -41,14 +159,11 @@ bool FaultInjector::Request(DriverDevice& next, uint32_t controlCode,
         ++counters_.failed;
         return false;
     }
-    const bool isWrite = output.empty();
-    if (isWrite && Chance(plan_.dropWrite)) {
-        ++counters_.dropped;
-        return true;
-    }
+    if (output.empty())
+        return Write(next, controlCode, *request, input);
     if (!next.Request(controlCode, input, output))
         return false;
-    if (isWrite || request->count == 0)
+    if (request->count == 0)
         return true;
     const auto data = output.subspan(kRequestHeader, request->count);
     for (size_t i = 0; i < data.size(); ++i) {

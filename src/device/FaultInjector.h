@@ -1,21 +1,33 @@
 // A driver backend that wraps any other and injects faults, seeded so that a failing pattern
 // can be replayed: requests that fail, writes that report success and do nothing, bit flips in
-// read data, and a busy bit that never clears. It counts what it injected.
+// read data and in written register values, page read commands that are lost (the read buffer
+// keeps what it held) or read another page, and a busy bit that never clears. It counts what
+// it injected.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "device/DriverBackend.h"
 
 namespace ktp {
 
 struct FaultPlan {
-    // Probabilities per request, 0 .. 1.
+    // Probabilities per request that the kind applies to, 0 .. 1.
     double failRequest = 0;
     double dropWrite = 0;  // a write request that answers success and is not carried out
     double flipReadBit = 0;
+    double flipWriteBit = 0;  // one bit of the written values flipped on the way
+    // A page read command (bit 1 of 0x30) that answers success and is not carried out.
+    double loseReadCommand = 0;
+    // A page read command that reads another page: one address bit off inside the controller,
+    // while the address registers read back as written.
+    double wrongAddressRead = 0;
     // Register 0x35 of the controller always reads busy (bit 0 set).
     bool flashBusyForever = false;
     // Register 0x05 of the controller never reads done (bit 7 clear).
@@ -24,13 +36,28 @@ struct FaultPlan {
     uint8_t slave = 0x01;
 };
 
+// The kinds a fault rate is spread over, by the names Device.ini uses for them.
+enum class FaultKind { Fail, Drop, FlipRead, FlipWrite, LostRead, WrongRead };
+inline constexpr std::array<std::string_view, 6> kFaultKindNames = {
+    "fail", "drop", "flip-read", "flip-write", "lost-read", "wrong-read"};
+// Each chosen kind gets `perRequest` on the requests it applies to.
+FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds);
+// The kinds a comma- or blank-separated list names ("all" names every kind); nothing when a
+// name is unknown or none is given, with the offending word in `bad`.
+std::optional<std::vector<FaultKind>> ParseFaultKinds(std::string_view text, std::string& bad);
+
 struct FaultCounters {
     uint64_t requests = 0;
     uint64_t failed = 0;
     uint64_t dropped = 0;
     uint64_t flipped = 0;
+    uint64_t flippedWrites = 0;
+    uint64_t lostReads = 0;
+    uint64_t wrongReads = 0;
     uint64_t busyForced = 0;
-    uint64_t Injected() const { return failed + dropped + flipped + busyForced; }
+    uint64_t Injected() const {
+        return failed + dropped + flipped + flippedWrites + lostReads + wrongReads + busyForced;
+    }
 };
 
 class FaultInjector {
@@ -43,6 +70,10 @@ class FaultInjector {
 
   private:
     bool Chance(double probability);
+    bool Write(DriverDevice& next, uint32_t controlCode, const RegisterRequest& request,
+               std::span<const uint8_t> input);
+    bool ReadElsewhere(DriverDevice& next, uint32_t controlCode, const RegisterRequest& request,
+                       std::span<const uint8_t> input);
     FaultPlan plan_;
     std::mt19937_64 random_;
     FaultCounters counters_;

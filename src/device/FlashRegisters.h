@@ -26,3 +26,37 @@ inline constexpr uint8_t kRegVersionHigh = 0xB4;       // OCM firmware version
 inline constexpr uint8_t kRegVersionLow = 0xB5;
 
 }  // namespace ktp
+
+namespace ktp {
+
+// Command bits of register 0x30.
+inline constexpr uint8_t kCmdProgram = 0x01;
+inline constexpr uint8_t kCmdRead = 0x02;
+inline constexpr uint8_t kCmdWriteStatus = 0x04;
+inline constexpr uint8_t kCmdErase = 0x20;
+inline constexpr uint8_t kCmdInstruction = 0x40;
+inline constexpr uint8_t kCommandBits =
+    kCmdProgram | kCmdRead | kCmdWriteStatus | kCmdErase | kCmdInstruction;
+
+// Serial-flash instructions the controller passes on.
+inline constexpr uint8_t kInstrWriteDisable = 0x04;
+inline constexpr uint8_t kInstrWriteEnable = 0x06;
+inline constexpr uint8_t kInstrSectorErase = 0x20;
+
+// Bits of the flash status register (the copy in 0x35).
+inline constexpr uint8_t kStatusBusy = 0x01;
+inline constexpr uint8_t kStatusWriteEnabled = 0x02;
+
+// The times of a common 1 Mbit SPI NOR flash's datasheet, typical and maximum, and the moment
+// the controller needs for one command. The engine waits the typical time before it first
+// looks; the simulator takes either set.
+struct FlashTimes {
+    uint32_t pageProgramUs;
+    uint32_t sectorEraseUs;
+    uint32_t statusWriteUs;
+    uint32_t controllerBusyUs;
+};
+inline constexpr FlashTimes kTypicalFlashTimes{700, 45000, 10000, 20};
+inline constexpr FlashTimes kMaximumFlashTimes{3000, 400000, 15000, 100};
+
+}  // namespace ktp

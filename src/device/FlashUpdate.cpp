@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <map>
 
 #include "base/Text.h"
 
@@ -11,84 +12,218 @@ namespace ktp {
 namespace {
 
 constexpr int kMaxRewrites = 2;
+// Sector erases a run may add to mend pages that keep failing, during programming and after
+// the read-back: enough for a page spoilt by one corrupted transfer, few enough that a worn
+// chip fails in reasonable time.
+constexpr int kMaxRecoveries = 2;
+// Marker reads that must agree before a bank is erased: a read of the wrong page looks like
+// an erased marker, so one or two could still agree by chance on a bad link.
+constexpr int kMarkerReads = 3;
+// The pattern the read buffer is loaded with before a marker read: neither marker form, nor
+// one corrupted bit away from one.
+constexpr uint8_t kMarkerReadPattern = 0xA5;
+
+FlashPage Erased() {
+    FlashPage page;
+    page.fill(0xFF);
+    return page;
+}
 
 }  // namespace
 
-std::optional<uint32_t> FlashUpdater::EraseInactiveBank() {
-    const std::optional<bool> first = eeprom_.ReadBankMarkerChecked(port_, slave_);
-    clock_.SleepMs(3);
-    const std::optional<bool> marker = eeprom_.ReadBankMarkerChecked(port_, slave_);
-    if (!rememberedBankB_) {
-        // A marker page that could not be read would count as bank A: with bank B running, its
-        // image would be erased and rewritten while the marker still points at it, and a run
-        // that then fails leaves the chip without a working bank. Nothing is erased then, nor
-        // when the two reads disagree (one of them was corrupted on the way).
-        if (!first || !marker || *first != *marker) {
-            log_.Append("Bank marker read failed, firmware not updated!\r\n");
+void FlashUpdater::Report(FlashPhase phase, int percent) const {
+    if (progress_)
+        progress_({phase, percent});
+}
+
+std::optional<bool> FlashUpdater::ReadMarker() {
+    Page page;
+    if (!sequencer_.ReadUnknownPage(kBankMarkerPage, page, kMarkerReadPattern))
+        return std::nullopt;
+    if (!AllErased(std::span<const uint8_t>(page).subspan(1)))
+        return std::nullopt;  // no page SetBankMarker leaves
+    return page[0] != 0xFF;
+}
+
+std::optional<bool> FlashUpdater::ProveRunningBank() {
+    if (!sequencer_.EnableFlashAccess() || !sequencer_.EnsureWriteDisabled())
+        return std::nullopt;
+    std::optional<bool> agreed;
+    for (int read = 0; read < kMarkerReads; ++read) {
+        const auto bankB = ReadMarker();
+        if (!bankB || (agreed && *agreed != *bankB))
             return std::nullopt;
-        }
-        rememberedBankB_ = *marker;
+        agreed = bankB;
     }
-    const bool bankB = *rememberedBankB_;
-    if (!bankB) {
-        log_.Append("Current bank is A\r\n");
-        // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase must reach sector 0x1D000 as
-        // well: without it the last 0xC00 bytes land on whatever an earlier bank B image
-        // left there, and NOR programming cannot turn its zeros back into ones.
-        for (uint32_t sector = 0x0F000; sector <= 0x1D000; sector += kSectorSize) {
-            eeprom_.EraseSector(port_, slave_, sector);
-        }
-        log_.Append("Bank B erase done...\r\n");
-        return kBankBTarget;
-    }
-    log_.Append("Current bank is B\r\n");
-    for (uint32_t sector = 0x00000; sector <= 0x0D000; sector += kSectorSize) {
-        eeprom_.EraseSector(port_, slave_, sector);
-    }
-    log_.Append("Bank A erase done...\r\n");
-    return 0;
+    return agreed;
 }
 
-void FlashUpdater::EraseCustomerArea(uint8_t port, uint8_t slave) {
-    std::array<uint8_t, kFlashPage> page{};
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
-    eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
-    page.fill(0);
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
-    if (!AllErased(page)) {
+bool FlashUpdater::EraseProven(uint32_t sector) {
+    for (int attempt = 0; attempt <= kMaxRewrites; ++attempt) {
+        if (sequencer_.EraseSector(sector))
+            return true;
+    }
+    log_.Append(Format("Sector erase at %x failed.\r\n", sector));
+    return false;
+}
+
+bool FlashUpdater::EraseCustomerArea() {
+    if (!sequencer_.ClearProtection(kCustomerFlashAddress)) {
+        log_.Append("Flash preparation failed, nothing erased.\r\n");
+        return false;
+    }
+    if (!EraseProven(kCustomerFlashAddress))
+        return false;
+    Page first;
+    if (!sequencer_.ReadPage(kCustomerFlashAddress, first, Erased(), true) || !AllErased(first)) {
         log_.Append("Erase flash!\r\n");
-        eeprom_.EraseSector(port, slave, kCustomerFlashAddress);
+        return EraseProven(kCustomerFlashAddress);
     }
-    page.fill(0);
-    eeprom_.ReadFlashPage(port, slave, kCustomerFlashAddress, page);
+    return true;
 }
 
-bool FlashUpdater::ReadBack(uint32_t address, const Page& expected, Page& out) {
-    // The chip's read buffer still holds the page read before. When that page had the same
-    // bytes (a run of erased pages), a read command lost on the way would verify this one
-    // over whatever the flash holds: a verified page with other bytes is read first, and must
-    // read as such.
-    if (lastVerified_ && lastVerified_->second == expected && decoy_) {
-        Page decoy;
-        decoy.fill(0xFF);
-        if (!eeprom_.ReadFlashPage(port_, slave_, decoy_->first, decoy) || decoy != decoy_->second)
+bool FlashUpdater::EraseTarget(const Image& image, bool firmware) {
+    if (!firmware) {
+        if (!EraseCustomerArea())
+            return false;
+        log_.Append("Customer area erase done...\r\n");
+        return true;
+    }
+    // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase reaches sector 0x1D000 as well:
+    // without it the last 0xC00 bytes would land on what an earlier image left there.
+    const bool bankA = image.target == 0;
+    const uint32_t first = bankA ? 0x00000 : 0x0F000;
+    const uint32_t last = bankA ? 0x0D000 : 0x1D000;
+    if (!sequencer_.ClearProtection(first)) {
+        log_.Append("Flash preparation failed, nothing erased.\r\n");
+        return false;
+    }
+    for (uint32_t sector = first; sector <= last; sector += kSectorSize) {
+        if (!EraseProven(sector))
             return false;
     }
-    return eeprom_.ReadFlashPage(port_, slave_, address, out);
+    log_.Append(bankA ? "Bank A erase done...\r\n" : "Bank B erase done...\r\n");
+    return true;
 }
 
-bool FlashUpdater::MarkerShows(int bank) {
-    // Read twice, and as the whole page that SetBankMarker leaves: all 0xFF for bank 0, the
-    // first byte programmed for bank 1. A read that failed, or one corrupted bit on the way,
-    // is no switch.
-    for (int read = 0; read < 2; ++read) {
-        const auto page = eeprom_.ReadMarkerPage(port_, slave_);
-        if (!page || ((*page)[0] != 0xFF) != (bank == 1) ||
-            !AllErased(std::span<const uint8_t>(*page).subspan(1))) {
+bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
+    const uint32_t address = image.PageAddress(index);
+    const Page& page = image.pages[index];
+    if (!AllErased(page))
+        sequencer_.ProgramPage(address, page);
+    // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page of
+    // 0xFF over a sector whose erase never took.
+    Page readBack = Erased();
+    bool read = sequencer_.ReadPage(address, readBack, page, true);
+    for (int rewrites = 0; !read || readBack != page; ++rewrites) {
+        log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
+        if (rewrites == kMaxRewrites) {
+            lastRead_ = readBack;
+            return false;
+        }
+        sequencer_.ProgramPage(address, page);
+        readBack.fill(0xFF);
+        read = sequencer_.ReadPage(address, readBack, page, true);
+    }
+    return true;
+}
+
+bool FlashUpdater::RepairSector(const Image& image, uint32_t sector) {
+    ++recoveries_;
+    if (!EraseProven(sector))
+        return false;
+    for (size_t index = 0; index < image.pages.size(); ++index) {
+        const uint32_t address = image.PageAddress(index);
+        if ((address & ~(kSectorSize - 1)) == sector && !ProgramVerified(image, index)) {
+            LogFailureDump(image.pages[index], lastRead_);
             return false;
         }
     }
     return true;
+}
+
+bool FlashUpdater::ProgramImage(const Image& image) {
+    for (size_t index = 0; index < image.pages.size();) {
+        const uint32_t address = image.PageAddress(index);
+        if (!ProgramVerified(image, index)) {
+            // NOR programming only clears bits: a page spoilt by a corrupted transfer is mended
+            // only by erasing its sector again.
+            if (recoveries_ == kMaxRecoveries) {
+                LogFailureDump(image.pages[index], lastRead_);
+                return false;
+            }
+            const uint32_t sector = address & ~(kSectorSize - 1);
+            log_.Append(Format("Page 0x%x still differs, erasing sector 0x%x again ...\r\n",
+                               address, sector));
+            ++recoveries_;
+            if (!EraseProven(sector))
+                return false;
+            index = sector > image.target ? (sector - image.target) / kFlashPage : 0;
+            continue;
+        }
+        const uint64_t percent = uint64_t{address - image.target} * 100 / image.size;
+        // Reported before the line is logged: a window showing the progress as each line
+        // arrives then shows the same percentage as the line. A page programmed again after
+        // its sector was erased once more does not count the percentage down.
+        if (percent > lastPercent_) {
+            Report(FlashPhase::Programming, static_cast<int>(percent));
+            log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
+            lastPercent_ = percent;
+        }
+        ++index;
+    }
+    return true;
+}
+
+std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& image) {
+    const FlashSequencer::SafetyScope safety(sequencer_);
+    // No write enable may be left over from a program that did not take: a corrupted read
+    // command could then erase.
+    if (!sequencer_.EnsureWriteDisabled()) {
+        log_.Append("Read back not possible: the flash stays write enabled.\r\n");
+        return std::nullopt;
+    }
+    std::vector<uint32_t> differing;
+    for (size_t index = 0; index < image.pages.size(); ++index) {
+        const uint32_t address = image.PageAddress(index);
+        const Page& page = image.pages[index];
+        Page readBack = Erased();
+        bool same = false;
+        // A corrupted transfer is read again, not written again.
+        for (int attempt = 0; attempt <= kMaxRewrites && !same; ++attempt) {
+            same = sequencer_.ReadPage(address, readBack, page, !image.unique[index]) &&
+                   readBack == page;
+        }
+        if (same) {
+            if (verified_)
+                verified_->pages[address] = readBack;
+            continue;
+        }
+        log_.Append(Format("Read back: page 0x%x differs from the image.\r\n", address));
+        const uint32_t sector = address & ~(kSectorSize - 1);
+        if (differing.empty() || differing.back() != sector)
+            differing.push_back(sector);
+    }
+    return differing;
+}
+
+bool FlashUpdater::SwitchBank(int bank) {
+    Page marker = Erased();
+    if (bank == 1)
+        marker[0] = 0x00;
+    for (int attempt = 0; attempt <= kMaxRewrites; ++attempt) {
+        if (!EraseProven(kBankMarkerSector))
+            continue;
+        // A bank 0 marker is the erased page: its program changes nothing, as before.
+        sequencer_.ProgramPage(kBankMarkerPage, marker);
+        // Read as the whole page that the switch leaves, by proven reads that all agree.
+        bool shows = sequencer_.EnsureWriteDisabled();
+        for (int read = 0; read < kMarkerReads && shows; ++read)
+            shows = ReadMarker() == (bank == 1);
+        if (shows)
+            return true;
+    }
+    return false;
 }
 
 void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
@@ -102,98 +237,60 @@ void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<co
     log_.Append("\r\n");
 }
 
-void FlashUpdater::Report(FlashPhase phase, int percent) const {
-    if (progress_)
-        progress_({phase, percent});
-}
-
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
     Report(FlashPhase::Erasing, 0);
     if (verified_)
         *verified_ = {port_, slave_, {}};
-    uint32_t target = 0;
-    if (size == kFirmwareImageSize && data.size() >= size) {
-        const auto bankTarget = EraseInactiveBank();
-        if (!bankTarget)
-            return kUpdateRefused;
-        target = *bankTarget;
-    } else if (start != kCustomerFlashAddress || size > data.size() ||
-               kCustomerFlashAddress + size > kFlashSize) {
+    const bool firmware = size == kFirmwareImageSize && data.size() >= size;
+    if (!firmware && (start != kCustomerFlashAddress || size > data.size() ||
+                      kCustomerFlashAddress + size > kFlashSize)) {
         // Beyond the image buffer or the end of the flash nothing can be programmed.
         log_.Append("Address or length abnorml for update!\r\n");
         return kUpdateRefused;
-    } else {
-        // The customer sector is erased on the chip this run programs (not on port 0 and
-        // slave 0x01 whatever was chosen: that erased another chip's customer data and left
-        // the chosen one unerased).
-        EraseCustomerArea(port_, slave_);
-        log_.Append("Customer area erase done...\r\n");
-        target = kCustomerFlashAddress;
     }
+    Image image;
+    image.size = size;
+    image.target = kCustomerFlashAddress;
+    std::optional<bool> runningB;
+    if (firmware) {
+        // Nothing is erased unless the running bank is proven: a marker misread would have the
+        // running image erased and the chip left without one that starts.
+        runningB = rememberedBankB_ ? rememberedBankB_ : ProveRunningBank();
+        if (!runningB) {
+            log_.Append("Bank marker read failed, firmware not updated!\r\n");
+            return kUpdateRefused;
+        }
+        rememberedBankB_ = runningB;
+        log_.Append(*runningB ? "Current bank is B\r\n" : "Current bank is A\r\n");
+        image.target = *runningB ? 0 : kBankBTarget;
+    }
+    std::map<Page, int> copies;
+    for (uint32_t done = 0; done < size; done += kFlashPage) {
+        Page page = Erased();
+        std::copy_n(data.begin() + done, std::min<uint32_t>(kFlashPage, size - done), page.begin());
+        image.pages.push_back(page);
+        ++copies[page];
+    }
+    for (const Page& page : image.pages)
+        image.unique.push_back(copies[page] == 1);
+    if (!EraseTarget(image, firmware))
+        return kUpdateFailed;
     log_.Append(Format("Port: %d, Slave : %x, Start address: %x, size = %x\r\n", port_, slave_,
-                       target, size));
+                       image.target, size));
     log_.Append("Starting FW update ...\r\n");
     log_.Append("0%\r\n");
     Report(FlashPhase::Programming, 0);
-    uint64_t lastPercent = 0;
-    lastVerified_.reset();
-    decoy_.reset();
-    for (uint32_t done = 0; done < size; done += kFlashPage) {
-        const uint32_t address = target + done;
-        std::array<uint8_t, kFlashPage> page;
-        page.fill(0xFF);
-        const uint32_t count = std::min<uint32_t>(kFlashPage, size - done);
-        std::copy_n(data.begin() + done, count, page.begin());
-        if (!AllErased(page))
-            eeprom_.WriteFlashPage(port_, slave_, address, page);
-        std::array<uint8_t, kFlashPage> readBack;
-        readBack.fill(0xFF);
-        // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page
-        // of 0xFF over a sector whose erase never took.
-        bool read = ReadBack(address, page, readBack);
-        int rewrites = 0;
-        while (!read || readBack != page) {
-            log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
-            if (rewrites == kMaxRewrites) {
-                LogFailureDump(page, readBack);
-                return kUpdateVerifyFailed;
-            }
-            eeprom_.WriteFlashPage(port_, slave_, address, page);
-            ++rewrites;
-            readBack.fill(0xFF);
-            read = ReadBack(address, page, readBack);
-        }
-        // Every erase of the run comes before its first page, and each later program goes to
-        // an address read back from the address registers first: nothing the run does after
-        // this verification changes the page again (the bank marker lies outside every image).
-        if (verified_)
-            verified_->pages[address] = readBack;
-        if (lastVerified_ && lastVerified_->second != page)
-            decoy_ = lastVerified_;
-        lastVerified_ = {address, page};
-        const uint64_t percent = uint64_t{done} * 100 / size;
-        // Reported before the line is logged: a window showing the progress as each line
-        // arrives then shows the same percentage as the line.
-        if (percent != lastPercent) {
-            Report(FlashPhase::Programming, static_cast<int>(percent));
-            log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
-            lastPercent = percent;
-        }
-    }
+    recoveries_ = 0;
+    lastPercent_ = 0;
+    if (!ProgramImage(image))
+        return kUpdateVerifyFailed;
     Report(FlashPhase::Programming, 100);
     log_.Append("100%\r\n");
-    if (size == kFirmwareImageSize) {
+    const int bank = image.target == 0 ? 0 : 1;
+    if (firmware) {
         Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
-        const int bank = target == 0 ? 0 : 1;
-        // The switch is read back like every page: a marker that did not take would leave the
-        // chip starting the old bank after a run that said it succeeded.
-        bool switched = false;
-        for (int attempt = 0; attempt <= kMaxRewrites && !switched; ++attempt) {
-            eeprom_.SetBankMarker(port_, slave_, bank);
-            switched = MarkerShows(bank);
-        }
-        if (!switched) {
+        if (!SwitchBank(bank)) {
             // Which bank the chip starts is not known now: the next update reads the marker.
             rememberedBankB_.reset();
             log_.Append("Bank marker verify failed!\r\n");
@@ -205,6 +302,39 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
                               : "Switch ponit to bank 1 ...\r\n");
     }
+    // Success only over the whole image as the chip holds it after the last erase and program
+    // of the run, the switch included: a corrupted command may have spoilt a verified page.
+    for (;;) {
+        const auto differing = ReadBackImage(image);
+        if (differing && differing->empty())
+            break;
+        bool repaired = differing.has_value();
+        for (size_t i = 0; repaired && i < differing->size(); ++i) {
+            const uint32_t sector = (*differing)[i];
+            repaired = recoveries_ < kMaxRecoveries;
+            if (repaired) {
+                log_.Append(
+                    Format("Erasing sector 0x%x again and programming its pages ...\r\n", sector));
+                repaired = RepairSector(image, sector);
+            }
+        }
+        if (repaired)
+            continue;
+        if (firmware) {
+            // The written bank cannot be trusted: the chip goes back to the one it runs.
+            const int running = 1 - bank;
+            log_.Append(Format("Switching back to bank %d ...\r\n", running));
+            if (SwitchBank(running)) {
+                rememberedBankB_ = running == 1;
+            } else {
+                rememberedBankB_.reset();
+                log_.Append("Bank marker verify failed!\r\n");
+            }
+        }
+        return kUpdateVerifyFailed;
+    }
+    log_.Append(
+        Format("Read back %zu pages after the last write: all match.\r\n", image.pages.size()));
     return kUpdateDone;
 }
 
@@ -220,8 +350,8 @@ FlashJob MakeFlashJob(const DeviceState& device) {
 
 bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
                     const ProgressReport& progress) {
-    CEEpromUpdate eeprom(session.channel, session.clock);
-    FlashUpdater updater(eeprom, session.clock, log, session.rememberedBankB, job.port, job.slave);
+    FlashUpdater updater(session.channel, session.clock, log, session.rememberedBankB, job.port,
+                         job.slave);
     updater.SetProgressReport(progress);
     updater.SetVerifiedPages(&session.verified);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);

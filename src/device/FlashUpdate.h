@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
+#include "device/FlashSequencer.h"
 #include "state/DataList.h"
 #include "state/DeviceState.h"
 #include "state/FlashMap.h"
@@ -20,6 +21,7 @@ namespace ktp {
 
 // Results of UpdateFlash.
 inline constexpr int kUpdateDone = 0;
+inline constexpr int kUpdateFailed = 1;  // an erase or a preparation step could not be proven
 inline constexpr int kUpdateVerifyFailed = 2;
 inline constexpr int kUpdateRefused = 0xFF;
 
@@ -27,10 +29,9 @@ inline constexpr int kUpdateRefused = 0xFF;
 // the process remembers.
 class FlashUpdater {
   public:
-    FlashUpdater(CEEpromUpdate& eeprom, Clock& clock, LogSink& log,
+    FlashUpdater(CRegisterOperation& channel, Clock& clock, LogSink& log,
                  std::optional<bool>& rememberedBankB, uint8_t port, uint8_t slave)
-        : eeprom_(eeprom),
-          clock_(clock),
+        : sequencer_(channel, clock, port, slave),
           log_(log),
           rememberedBankB_(rememberedBankB),
           port_(port),
@@ -38,34 +39,55 @@ class FlashUpdater {
 
     // Where the phase and the percentage go while the run goes on (optional).
     void SetProgressReport(ProgressReport progress) { progress_ = std::move(progress); }
-    // Where the run keeps each page as it was read back in its verification (optional).
+    // Where the run keeps each page of the image as its read-back after the last write of the
+    // run found it (optional).
     void SetVerifiedPages(VerifiedPages* verified) { verified_ = verified; }
     int UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data);
-    void EraseCustomerArea(uint8_t port, uint8_t slave);
+    const FlashRequestCounts& Counts() const { return sequencer_.Counts(); }
 
   private:
-    // The target of a firmware image after erasing the bank that is not current; nullopt when
-    // the current bank could not be read.
-    std::optional<uint32_t> EraseInactiveBank();
-    using Page = std::array<uint8_t, kFlashPage>;
+    using Page = FlashPage;
+    struct Image {
+        uint32_t target = 0;
+        std::vector<Page> pages;
+        std::vector<bool> unique;  // no other page of the image has these bytes
+        uint32_t size = 0;
+        uint32_t PageAddress(size_t index) const {
+            return target + static_cast<uint32_t>(index * kFlashPage);
+        }
+    };
+
     void Report(FlashPhase phase, int percent) const;
-    // Reads a page back for verification; false when the read did not happen.
-    bool ReadBack(uint32_t address, const Page& expected, Page& out);
-    // Whether the marker page reads back as SetBankMarker(bank) leaves it.
-    bool MarkerShows(int bank);
+    // The running bank (true: bank B) as three proven marker reads agree on it; nothing when
+    // they do not.
+    std::optional<bool> ProveRunningBank();
+    // The marker page's bank, or nothing when the page is no marker page (or unreadable).
+    std::optional<bool> ReadMarker();
+    bool EraseProven(uint32_t sector);
+    bool EraseTarget(const Image& image, bool firmware);
+    bool EraseCustomerArea();
+    // Programs and verifies one page with its rewrites; false when it still differs.
+    bool ProgramVerified(const Image& image, size_t index);
+    // Every page of the image with its rewrites; a page that keeps failing gets its sector
+    // erased again and the sector's pages programmed anew, a bounded number of times.
+    bool ProgramImage(const Image& image);
+    // Erases `sector` again and programs the image's pages in it.
+    bool RepairSector(const Image& image, uint32_t sector);
+    // The whole image read back after the last write; the sectors of the pages that differ.
+    std::optional<std::vector<uint32_t>> ReadBackImage(const Image& image);
+    bool SwitchBank(int bank);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
-    CEEpromUpdate& eeprom_;
-    Clock& clock_;
+    FlashSequencer sequencer_;
     LogSink& log_;
     std::optional<bool>& rememberedBankB_;
     uint8_t port_;
     uint8_t slave_;
     ProgressReport progress_;
     VerifiedPages* verified_ = nullptr;
-    // The page verified last, and the last verified page whose bytes differ from it.
-    std::optional<std::pair<uint32_t, Page>> lastVerified_;
-    std::optional<std::pair<uint32_t, Page>> decoy_;
+    int recoveries_ = 0;
+    uint64_t lastPercent_ = 0;
+    Page lastRead_{};
 };
 
 // What a run programs, taken from the page when the run starts.

@@ -96,6 +96,9 @@ class I2cDevice : public DriverDevice {
 
     // A plain I2C adapter has no test line to drive.
     bool HasTestLine() const override { return false; }
+    size_t MaxWrite(uint8_t port) const override {
+        return port < buses_.size() && buses_[port].smbus ? I2C_SMBUS_BLOCK_MAX : kMaxTransfer;
+    }
 
     std::vector<std::string> TakeNotes() override {
         noted_.clear();

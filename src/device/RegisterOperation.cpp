@@ -65,6 +65,7 @@ uint8_t CRegisterOperation::ReadBlock(uint8_t port, uint8_t slave, uint8_t reg,
     if (destination.size() > kMaxTransfer)
         return kReadFailed;
     const uint16_t count = static_cast<uint16_t>(destination.size());
+    ++requests_;
     const RequestBuffer input = BuildRegisterRequest(port, slave, reg, {}, count);
     RequestBuffer output{};
     if (!device_->Request(ReadCode, input, output))
@@ -87,6 +88,7 @@ int CRegisterOperation::WriteBlock(uint8_t port, uint8_t slave, uint8_t reg,
         return kWriteNoDevice;
     if (source.size() > kMaxTransfer)
         return kWriteFailed;
+    ++requests_;
     const RequestBuffer input =
         BuildRegisterRequest(port, slave, reg, source, static_cast<uint16_t>(source.size()));
     return device_->Request(WriteCode, input, {}) ? kWriteDone : kWriteFailed;
@@ -102,6 +104,16 @@ int CRegisterOperation::SetTestLine(uint8_t byte0, uint8_t byte1) {
         return kWriteNoDevice;
     const uint8_t input[2] = {byte0, byte1};
     return device_->Request(kTestLineCode, input, {}) ? kWriteDone : kWriteFailed;
+}
+
+size_t CRegisterOperation::MaxWrite(uint8_t port) const {
+    std::lock_guard lock(mutex_);
+    return device_ ? device_->MaxWrite(port) : kMaxTransfer;
+}
+
+uint64_t CRegisterOperation::RequestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
 }
 
 bool CRegisterOperation::HasTestLine() const {

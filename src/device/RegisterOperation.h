@@ -42,6 +42,11 @@ class CRegisterOperation {
     int SetTestLine(uint8_t byte0, uint8_t byte1);
     // False when the open device has no test line to drive (a plain I2C adapter).
     bool HasTestLine() const;
+    // The most data bytes one write on `port` may carry.
+    size_t MaxWrite(uint8_t port) const;
+    // Register requests sent so far: a sequence that keeps what it knows of the chip's
+    // registers between two holds sees by this whether anybody else spoke to it meanwhile.
+    uint64_t RequestCount() const;
     // Lines the device has to say about the requests since the last call (a failing bus, an
     // unknown control code), each once; the caller logs them where its run reports.
     std::vector<std::string> TakeNotes();
@@ -65,6 +70,7 @@ class CRegisterOperation {
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<DriverDevice> device_;
     uint32_t handleValue_ = 0;
+    uint64_t requests_ = 0;
 };
 
 }  // namespace ktp

@@ -158,7 +158,9 @@ void BurnHexDlgTest::programsTheGeneratedDataWhileTheDialogStaysUsable() {
     QCOMPARE(percentages.last(), QStringLiteral("100"));
     for (qsizetype i = 1; i < percentages.size(); ++i)
         QVERIFY(percentages[i].toInt() > percentages[i - 1].toInt());
-    QVERIFY(run.contains(QStringLiteral("\n100%\nFlash Update Succeeded!\n")));
+    QVERIFY(run.contains(QStringLiteral("\n100%\n")));
+    QVERIFY(run.contains(
+        QStringLiteral("after the last write: all match.\nFlash Update Succeeded!\n")));
     QVERIFY(!run.contains(QStringLiteral("Failed")));
     auto* statusBar = window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
     QCOMPARE(statusBar->value(), 100);

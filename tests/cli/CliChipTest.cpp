@@ -85,7 +85,7 @@ TEST_F(ChipCli, ReadConfigKeepsAnAreaThatFailsItsCrc) {
 }
 
 TEST_F(ChipCli, AChipThatDoesNotAnswerGivesNoBytes) {
-    AddToDeviceIni("SimFaultRate: 1000\r\n");
+    AddToDeviceIni("SimFaultRate: 1000\r\nSimFaultKinds: fail\r\n");
     WriteFile(dir / "back.hex", "old");
     EXPECT_EQ(Run("read-config -o back.hex"), 2);
     EXPECT_NE(out.find("Read flash page at 1e000 failed.\r\n"), std::string::npos) << out;
@@ -204,7 +204,7 @@ TEST_F(ChipCli, ProduceWaitsForEnterAndStopsAtTheFirstFailure) {
     EXPECT_NE(out.find("Passed 1, failed 0, total 1 (2 of 3 serials not run)\n"),
               std::string::npos);
 
-    AddToDeviceIni("SimFaultRate: 1000\r\n");
+    AddToDeviceIni("SimFaultRate: 1000\r\nSimFaultKinds: fail\r\n");
     EXPECT_EQ(Run("produce p.xml --serial-start 1 --count 3 --auto"), 1);
     EXPECT_NE(out.find("Unit 1: FAILED\nPassed 0, failed 1, total 1 (2 of 3 serials not run)\n"),
               std::string::npos)

@@ -24,7 +24,8 @@ const std::string kOpening =
     "Simulated chip: programming goes to the chip simulator, no hardware is written.\r\n"
     "Preparing for hex burn ... \r\nOCM current verion = 123\r\nPower up OCM ...\r\n";
 const std::string kSucceeded =
-    "100%\r\nFlash Update Succeeded!\r\nRun Test_R ...\r\nUpdate finish ...\r\n";
+    "100%\r\nRead back 62 pages after the last write: all match.\r\nFlash Update "
+    "Succeeded!\r\nRun Test_R ...\r\nUpdate finish ...\r\n";
 
 struct DeviceCli : CliFixture {
     DeviceCli() { WriteFile(dir / "Device.ini", ReadFile(SourceFile("examples/Device.ini"))); }

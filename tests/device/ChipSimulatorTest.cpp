@@ -69,7 +69,7 @@ TEST_F(SlowChip, ProgramsCustomerDataAndFirmware) {
 TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     PageFixture fixture;
     FakeClock clock;
-    const auto now = [&clock] { return clock.totalMs * 1000; };
+    const auto now = [&clock] { return clock.totalUs; };
     WriteFile(fixture.dir / "Device.ini", Ini("SimFlashFile: chip.bin\r\n"));
     const auto image = PatternBytes(992, 11);
     {
@@ -91,7 +91,8 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
         DeviceSession session(clock, now);
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         EXPECT_EQ(fixture.log.Take(),
-                  "Simulator: 100 faults per 1000 requests, seed 7.\r\n"
+                  "Simulator: 100 faults per 1000 requests (fail, drop, flip-read, flip-write, "
+                  "lost-read, wrong-read), seed 7.\r\n"
                   "Driver found! Work for generate hex file and programming flash ...\r\n"
                   "Simulated chip: programming goes to the chip simulator, no hardware is "
                   "written.\r\n");

@@ -73,18 +73,35 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 0, 0, false},
         // Bad simulator values: a line each, the default taken, the driver still found.
         IniCase{"BadSimulatorValues",
-                kSimGuidLine + "SimTiming: fast\r\nSimFaultRate: 1001\r\nSimFaultSeed: -3\r\n",
+                kSimGuidLine +
+                    "SimTiming: fast\r\nSimFaultRate: 1001\r\nSimFaultKinds: drop, flop\r\n"
+                    "SimFaultSeed: -3\r\n",
                 "Device.ini: SimTiming \"fast\" is not typical or slow, typical timing used.\r\n"
                 "Device.ini: SimFaultRate \"1001\" is not 0 - 1000 faults per 1000 requests, no "
                 "faults injected.\r\n"
+                "Device.ini: SimFaultKinds \"drop, flop\" names the unknown kind \"flop\", every "
+                "kind used.\r\n"
                 "Device.ini: SimFaultSeed \"-3\" is not a decimal number, seed 1 used.\r\n" +
                     kFound,
                 0, 0, 0, true},
         IniCase{"SimulatorFaultsAndSlowTiming",
                 kSimGuidLine +
                     "SimTiming: slow\r\nSimFaultRate: 5\r\nSimFaultSeed: 18446744073709551615\r\n",
-                "Simulator: 5 faults per 1000 requests, seed 18446744073709551615.\r\n" + kFound, 0,
-                0, 0, true},
+                "Simulator: 5 faults per 1000 requests (fail, drop, flip-read, flip-write, "
+                "lost-read, wrong-read), seed 18446744073709551615.\r\n" +
+                    kFound,
+                0, 0, 0, true},
+        IniCase{
+            "ChosenFaultKinds",
+            kSimGuidLine + "SimFaultRate: 20\r\nSimFaultKinds: lost-read,flip-write\r\n",
+            "Simulator: 20 faults per 1000 requests (lost-read, flip-write), seed 1.\r\n" + kFound,
+            0, 0, 0, true},
+        IniCase{"NoFaultKindNamed", kSimGuidLine + "SimFaultRate: 20\r\nSimFaultKinds: ,\r\n",
+                "Device.ini: SimFaultKinds \",\" names no kind, every kind used.\r\n"
+                "Simulator: 20 faults per 1000 requests (fail, drop, flip-read, flip-write, "
+                "lost-read, wrong-read), seed 1.\r\n" +
+                    kFound,
+                0, 0, 0, true},
         IniCase{"SeedTooLarge", kSimGuidLine + "SimFaultSeed: 18446744073709551616\r\n",
                 "Device.ini: SimFaultSeed \"18446744073709551616\" is not a decimal number, seed 1 "
                 "used.\r\n" +
@@ -118,7 +135,7 @@ TEST(DeviceIniSimulator, FlashFileIsCreatedErasedAndKeptBetweenRuns) {
                                               "DeviceType_w: 22\r\nFunction_w: 800\r\n"
                                               "DeviceType_r: 22\r\nFunction_r: 801\r\n");
     // The simulator's busy times follow the fake clock that the waits sleep on.
-    const auto now = [&clock] { return clock.totalMs * 1000; };
+    const auto now = [&clock] { return clock.totalUs; };
     {
         DeviceSession session(clock, now);
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
@@ -210,7 +227,7 @@ TEST(DeviceIniSimulator, FlashFileOfTheWrongSizeIsNamedWithItsSize) {
 TEST(DeviceIniSimulator, FlashFileThatCannotBeSavedFailsTheRun) {
     PageFixture fixture;
     FakeClock clock;
-    const auto now = [&clock] { return clock.totalMs * 1000; };
+    const auto now = [&clock] { return clock.totalUs; };
     std::filesystem::create_directory(fixture.dir / "sub");
     WriteFile(fixture.dir / "Device.ini", kSimGuidLine + "SimFlashFile: sub/chip.bin\r\n" +
                                               "Slave_ID1: 1\r\nDeviceType_w: 22\r\n"
@@ -231,7 +248,7 @@ TEST(DeviceIniSimulator, FlashFileThatCannotBeSavedFailsTheRun) {
     ASSERT_TRUE(dialog.PressStart());
     EXPECT_FALSE(dialog.WaitForRun());
     const std::string text = fixture.log.Take();
-    const std::string reason = "100%\r\nSimulator flash file " +
+    const std::string reason = "all match.\r\nSimulator flash file " +
                                FullPath(fixture.dir / "sub" / "chip.bin") + " cannot be written: ";
     EXPECT_NE(text.find(reason), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with(".\r\nProgram Failed, pls. try again!\r\n")) << text;

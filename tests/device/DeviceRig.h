@@ -41,7 +41,8 @@ class RecordingDevice : public DriverDevice {
     std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
     // Reads of this register fail at the driver (recorded, not passed on).
     std::optional<uint8_t> failReadsOf;
-    // From the first request described as this on, every request fails (a link that dies).
+    // From the first request whose description begins so on, every request fails (a link
+    // that dies).
     std::optional<std::string> failFrom;
     std::array<int, 256> readsOf{};
 
@@ -70,7 +71,7 @@ struct ChipRig {
         : chip(std::make_shared<ChipSimulator>(Now(), options)), session(clock, Now()) {}
 
     std::function<uint64_t()> Now() {
-        return [this] { return clock.totalMs * 1000; };
+        return [this] { return clock.totalUs; };
     }
 
     // Opens the simulator through a recorder (and the fault injector when given), as

@@ -77,12 +77,12 @@ TEST_F(DeviceRig, BankZeroSwitchOverADeadLinkFails) {
     Attach();
     recorder->recording = false;
     chip->SetFlash(std::vector<uint8_t>{0x00}, kBankMarkerPage);
-    recorder->failFrom = "W 01 0c f0";  // the marker sector's address, sent by its erase only
+    recorder->failFrom = "W 01 0c f0 00";  // the marker sector's address, sent by its erase only
     EXPECT_FALSE(RunFlashUpdate(session, Job(Firmware(4), 0), log));
     const std::string text = log.Take();
-    EXPECT_TRUE(
-        text.ends_with("100%\r\nOCM FW ...\r\nBank marker verify failed!\r\n"
-                       "Program Failed, pls. try again!\r\n"))
+    const std::string eraseFailed = "Sector erase at 1f000 failed.\r\n";
+    EXPECT_TRUE(text.ends_with("100%\r\nOCM FW ...\r\n" + eraseFailed + eraseFailed + eraseFailed +
+                               "Bank marker verify failed!\r\nProgram Failed, pls. try again!\r\n"))
         << text;
     EXPECT_EQ(text.find("Switch ponit"), std::string::npos);
     EXPECT_TRUE(chip->BankBCurrent());

@@ -38,6 +38,8 @@ TEST_P(CustomerImages, ProgramEveryPageWithTheExactProgressLines) {
                               Format("Port: 0, Slave : 1, Start address: 1e000, size = %x\r\n",
                                      GetParam().size) +
                               "Starting FW update ...\r\n" + PercentLines(GetParam().percents) +
+                              Format("Read back %u pages after the last write: all match.\r\n",
+                                     GetParam().size / 32) +
                               "Flash Update Succeeded!\r\nRun Test_R ...\r\nUpdate finish ...\r\n");
     EXPECT_EQ(FlashRange(*chip, 0x1E000, image.size()), image);
     EXPECT_EQ(chip->Counters().pagePrograms, GetParam().size / 32);
@@ -62,7 +64,9 @@ struct StuckCell : DeviceRig {
     StuckCell() : DeviceRig(SimulatorOptions{.stuckAddress = 0x1E021, .stuckBits = 0x01}) {}
 };
 
-TEST_F(StuckCell, PageThatNeverVerifiesIsRewrittenTwiceThenDumped) {
+// A page that keeps failing gets its sector erased again and the sector's pages programmed anew,
+// twice; then the run fails with the dump.
+TEST_F(StuckCell, PageThatNeverVerifiesIsRewrittenTwiceRecoveredTwiceThenDumped) {
     Attach();
     auto image = PatternBytes(992, 7);
     image[0x21] = 0x00;
@@ -74,14 +78,17 @@ TEST_F(StuckCell, PageThatNeverVerifiesIsRewrittenTwiceThenDumped) {
         read += Format("%.2x ", i == 0x21 ? 0x01 : image[i]);
     }
     const std::string verify = "Data verify failed! Address: 0x1e020, retry ...\r\n";
+    const std::string recovery = "Page 0x1e020 still differs, erasing sector 0x1e000 again ...\r\n";
     EXPECT_EQ(log.Take(),
               "Customer area erase done...\r\n"
               "Port: 0, Slave : 1, Start address: 1e000, size = 3e0\r\n"
               "Starting FW update ...\r\n0%\r\n" +
+                  verify + verify + verify + recovery + verify + verify + verify + recovery +
                   verify + verify + verify + written + "\r\n" + read +
                   "\r\nProgram Failed, pls. try again!\r\n");
-    // page 0x1E000 once, page 0x1E020 three times; no Test_R pulse
-    EXPECT_EQ(chip->Counters().pagePrograms, 4u);
+    // Three rounds of page 0x1E000 once and page 0x1E020 three times; no Test_R pulse.
+    EXPECT_EQ(chip->Counters().pagePrograms, 12u);
+    EXPECT_EQ(chip->Counters().sectorErases, 3u);
     EXPECT_EQ(chip->Counters().testLineRequests, 0u);
 }
 
@@ -117,7 +124,9 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheRememberedBankFollowsTheSwitch
               "Current bank is A\r\nBank B erase done...\r\n"
               "Port: 0, Slave : 1, Start address: fc00, size = e000\r\nStarting FW update ...\r\n");
     EXPECT_NE(
-        text.find("100%\r\nOCM FW ...\r\nSwitch ponit to bank 1 ...\r\nFlash Update Succeeded!"),
+        text.find(
+            "100%\r\nOCM FW ...\r\nSwitch ponit to bank 1 ...\r\n"
+            "Read back 1792 pages after the last write: all match.\r\nFlash Update Succeeded!"),
         std::string::npos);
     EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
     EXPECT_TRUE(chip->BankBCurrent());
@@ -198,7 +207,8 @@ TEST_F(DeviceRig, WorkerHandsEveryLineOverAndASecondStartIsRefused) {
                          0),
               0u);
     EXPECT_TRUE(
-        text.ends_with("96%\r\n100%\r\nFlash Update Succeeded!\r\nRun Test_R ...\r\n"
+        text.ends_with("96%\r\n100%\r\nRead back 31 pages after the last write: all match.\r\n"
+                       "Flash Update Succeeded!\r\nRun Test_R ...\r\n"
                        "Update finish ...\r\n"));
     EXPECT_EQ(FlashRange(*chip, 0x1E000, 992), image);
 }

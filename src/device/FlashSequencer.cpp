@@ -1,0 +1,380 @@
+#include "device/FlashSequencer.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace ktp {
+
+namespace {
+
+// Polls of a busy controller (0x05) before a command counts as not carried out.
+constexpr int kControllerPolls = 51;
+// How long a flash may stay busy before the step fails: ten times the datasheet's maximum.
+constexpr uint32_t kProgramBoundUs = 10 * kMaximumFlashTimes.pageProgramUs;
+constexpr uint32_t kEraseBoundUs = 3 * kMaximumFlashTimes.sectorEraseUs;
+constexpr uint32_t kStatusWriteBoundUs = 10 * kMaximumFlashTimes.statusWriteUs;
+
+FlashPage Filled(uint8_t value) {
+    FlashPage page;
+    page.fill(value);
+    return page;
+}
+
+FlashPage Inverted(const FlashPage& page) {
+    FlashPage inverted;
+    std::transform(page.begin(), page.end(), inverted.begin(),
+                   [](uint8_t b) { return static_cast<uint8_t>(~b); });
+    return inverted;
+}
+
+}  // namespace
+
+int BitDistance(const FlashPage& a, const FlashPage& b) {
+    int bits = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        bits += std::popcount(static_cast<unsigned>(a[i] ^ b[i]));
+    return bits;
+}
+
+std::unique_lock<std::recursive_mutex> FlashSequencer::Begin() {
+    auto hold = channel_.Hold();
+    if (channel_.RequestCount() != lastCount_) {
+        bit16_.reset();
+        address_.reset();
+        addressProven_ = false;
+        instruction_.reset();
+        eraseInstruction_.reset();
+        lengthSet_ = false;
+        readBuffer_.reset();
+        ready_ = false;
+    }
+    return hold;
+}
+
+bool FlashSequencer::End(bool done) {
+    // After a step that failed half way the flash may be busy with what did reach it.
+    if (!done) {
+        ready_ = false;
+        lengthSet_ = false;  // a corrupted length is written again at the next read
+    }
+    lastCount_ = channel_.RequestCount();
+    return done;
+}
+
+void FlashSequencer::Count(Cost cost) {
+    if (cost == Cost::Busy) {
+        ++counts_.busy;
+    } else if (cost == Cost::Safety || allSafety_) {
+        ++counts_.safety;
+    } else {
+        ++counts_.protocol;
+    }
+}
+
+bool FlashSequencer::Write(uint8_t reg, std::span<const uint8_t> bytes, Cost cost) {
+    // An adapter that takes fewer bytes at a time gets the write in pieces.
+    const size_t most = std::max<size_t>(1, channel_.MaxWrite(port_));
+    for (size_t at = 0; at < bytes.size(); at += most) {
+        Count(cost);
+        const auto piece = bytes.subspan(at, std::min(most, bytes.size() - at));
+        if (channel_.WriteBlock(port_, slave_, static_cast<uint8_t>(reg + at), piece) !=
+            CRegisterOperation::kWriteDone) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FlashSequencer::WriteByte(uint8_t reg, uint8_t value, Cost cost) {
+    return Write(reg, std::span<const uint8_t>(&value, 1), cost);
+}
+
+bool FlashSequencer::Read(uint8_t reg, std::span<uint8_t> out, Cost cost) {
+    Count(cost);
+    return channel_.ReadBlock(port_, slave_, reg, out) == CRegisterOperation::kReadDone;
+}
+
+bool FlashSequencer::ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask) {
+    std::array<uint8_t, 2> value{};
+    const auto got = std::span<uint8_t>(value).first(wanted.size());
+    for (int read = 0; read < 2; ++read) {
+        if (!Read(reg, got, Cost::Safety))
+            return false;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if ((got[i] & mask) != (wanted[i] & mask))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool FlashSequencer::SetBits(uint8_t reg, uint8_t bits) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        uint8_t value = 0;
+        if (!Read(reg, std::span<uint8_t>(&value, 1), Cost::Protocol))
+            continue;
+        const uint8_t wanted = static_cast<uint8_t>(value | bits);
+        if (WriteByte(reg, wanted, Cost::Protocol) &&
+            ReadsShow(reg, std::span<const uint8_t>(&wanted, 1), bits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FlashSequencer::HoldRegister(uint8_t reg, uint8_t value, std::optional<uint8_t>& known) {
+    if (known == value)
+        return true;
+    known.reset();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (WriteByte(reg, value, Cost::Protocol) &&
+            ReadsShow(reg, std::span<const uint8_t>(&value, 1))) {
+            known = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FlashSequencer::WaitController() {
+    for (int poll = 0; poll < kControllerPolls; ++poll) {
+        uint8_t done = 0;
+        if (!Read(kRegDone, std::span<uint8_t>(&done, 1), Cost::Busy))
+            return false;
+        if (done & 0x80)
+            return true;
+        clock_.SleepUs(kTypicalFlashTimes.controllerBusyUs);
+    }
+    return false;
+}
+
+bool FlashSequencer::Command(uint8_t bits) {
+    // The command bits are the only ones of 0x30 in use: written, not read first.
+    return WriteByte(kRegCommand, bits, Cost::Protocol) && WaitController();
+}
+
+bool FlashSequencer::FetchStatus(uint8_t& status) {
+    return WriteByte(kRegStatusFetch, 0x80, Cost::Busy) && WaitController() &&
+           Read(kRegFlashStatus, std::span<uint8_t>(&status, 1), Cost::Busy);
+}
+
+bool FlashSequencer::WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t boundUs) {
+    if (firstUs > 0)
+        clock_.SleepUs(firstUs);
+    uint32_t slept = firstUs;
+    int failed = 0;
+    for (;;) {
+        uint8_t status = 0;
+        if (FetchStatus(status)) {
+            failed = 0;
+            if (!(status & kStatusBusy)) {
+                ready_ = true;
+                return true;
+            }
+        } else if (++failed == kAttempts) {
+            return false;
+        }
+        if (slept >= boundUs)
+            return false;
+        clock_.SleepUs(pollUs);
+        slept += pollUs;
+    }
+}
+
+bool FlashSequencer::SetAddressBit16(uint32_t address) {
+    const bool high = (address & 0x10000) != 0;
+    if (bit16_ == high)
+        return true;
+    bit16_.reset();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        uint8_t value = 0;
+        if (!Read(kRegAddressHigh, std::span<uint8_t>(&value, 1), Cost::Protocol))
+            continue;
+        const uint8_t wanted = static_cast<uint8_t>(high ? value | 0x80 : value & 0x7F);
+        if (WriteByte(kRegAddressHigh, wanted, Cost::Protocol) &&
+            ReadsShow(kRegAddressHigh, std::span<const uint8_t>(&wanted, 1), 0x80)) {
+            bit16_ = high;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FlashSequencer::ProveAddress(uint32_t address) {
+    const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
+                                           static_cast<uint8_t>(address)};
+    addressProven_ = ReadsShow(kRegAddress15_8, wanted);
+    return addressProven_;
+}
+
+bool FlashSequencer::SetAddress(uint32_t address, bool prove) {
+    if (!SetAddressBit16(address))
+        return false;
+    const uint16_t low = static_cast<uint16_t>(address);
+    if (address_ == low && (addressProven_ || !prove))
+        return true;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        address_.reset();
+        addressProven_ = false;
+        const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(low >> 8),
+                                              static_cast<uint8_t>(low)};
+        if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
+            continue;
+        address_ = low;
+        if (!prove || ProveAddress(address))
+            return true;
+    }
+    address_.reset();
+    return false;
+}
+
+bool FlashSequencer::LoadReadBuffer(const FlashPage& pattern) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        readBuffer_.reset();
+        FlashPage back;
+        if (Write(kRegReadBuffer, pattern, Cost::Safety) &&
+            Read(kRegReadBuffer, back, Cost::Safety) && back == pattern) {
+            readBuffer_ = pattern;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FlashSequencer::ReadCommand(FlashPage& out) {
+    if (!ready_ && !WaitReady(0, kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs))
+        return false;
+    static constexpr std::array<uint8_t, 2> kPageLength = {0x00, 0x1F};  // 32 bytes, less one
+    if (!lengthSet_ && !Write(kRegLengthHigh, kPageLength, Cost::Protocol))
+        return false;
+    lengthSet_ = true;
+    const std::optional<FlashPage> before = readBuffer_;
+    readBuffer_.reset();
+    if (!Command(kCmdRead) || !Read(kRegReadBuffer, out, Cost::Protocol))
+        return false;
+    readBuffer_ = out;
+    // What the buffer held before, read again, is a command that did not run.
+    return before && out != *before;
+}
+
+bool FlashSequencer::EnableFlashAccess() {
+    const auto hold = Begin();
+    const bool enabled = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80);
+    return End(enabled);
+}
+
+bool FlashSequencer::EnsureWriteDisabled() {
+    const auto hold = Begin();
+    bool disabled = false;
+    for (int attempt = 0; attempt < kAttempts && !disabled; ++attempt) {
+        int clear = 0;
+        uint8_t status = 0;
+        while (clear < 2 && FetchStatus(status) && !(status & kStatusWriteEnabled))
+            ++clear;
+        disabled = clear == 2;
+        if (!disabled && HoldRegister(kRegInstruction, kInstrWriteDisable, instruction_))
+            Command(kCmdInstruction);
+    }
+    return End(disabled);
+}
+
+bool FlashSequencer::ClearProtection(uint32_t park) {
+    const auto hold = Begin();
+    bool cleared = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80) &&
+                   SetAddress(park, true) && (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
+                   HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_);
+    if (cleared) {
+        // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
+        uint8_t value = 0;
+        cleared = Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
+        const uint8_t wanted = static_cast<uint8_t>(value & 0x43);
+        cleared = cleared && WriteByte(kRegStatusValue, wanted, Cost::Protocol) &&
+                  ReadsShow(kRegStatusValue, std::span<const uint8_t>(&wanted, 1)) &&
+                  Command(kCmdInstruction) && Command(kCmdWriteStatus);
+        if (cleared) {
+            ready_ = false;
+            cleared = WaitReady(kTypicalFlashTimes.statusWriteUs, 1000, kStatusWriteBoundUs);
+        }
+    }
+    return End(cleared);
+}
+
+bool FlashSequencer::EraseSector(uint32_t sector) {
+    const auto hold = Begin();
+    bool erased = HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
+                  HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
+                  SetAddress(sector, true) && (ready_ || WaitReady(0, 1000, kEraseBoundUs)) &&
+                  Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
+    if (erased) {
+        ready_ = false;
+        // An erase that started keeps the flash busy far longer than this first look: a flash
+        // seen ready at once did not take the command.
+        uint8_t status = 0;
+        erased = WaitController() && FetchStatus(status) && (status & kStatusBusy) &&
+                 WaitReady(kTypicalFlashTimes.sectorEraseUs, kTypicalFlashTimes.sectorEraseUs / 8,
+                           kEraseBoundUs);
+    }
+    return End(erased);
+}
+
+bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
+    const auto hold = Begin();
+    bool programmed =
+        HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) && SetAddressBit16(address);
+    if (programmed) {
+        // Address, page and transfer length in one write: registers 0x0C .. 0x2F.
+        std::array<uint8_t, 2 + kFlashPage + 2> block{};
+        block[0] = static_cast<uint8_t>(address >> 8);
+        block[1] = static_cast<uint8_t>(address);
+        std::copy(data.begin(), data.end(), block.begin() + 2);
+        block[2 + kFlashPage] = 0x00;
+        block[3 + kFlashPage] = 0x1F;
+        programmed = false;
+        for (int attempt = 0; attempt < kAttempts && !programmed; ++attempt) {
+            address_.reset();
+            addressProven_ = false;
+            if (!Write(kRegAddress15_8, block, Cost::Protocol))
+                continue;
+            address_ = static_cast<uint16_t>(address);
+            lengthSet_ = true;
+            programmed = ProveAddress(address);
+        }
+    }
+    programmed = programmed &&
+                 (ready_ || WaitReady(0, kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs)) &&
+                 Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdProgram, Cost::Protocol);
+    if (programmed) {
+        ready_ = false;
+        programmed = WaitReady(kTypicalFlashTimes.pageProgramUs,
+                               kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs);
+    }
+    return End(programmed);
+}
+
+bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
+                              bool proveAddress) {
+    const auto hold = Begin();
+    bool read = SetAddress(address, proveAddress);
+    // A lost command leaves the buffer as it was: it must not then hold the expected page or
+    // one corrupted bit away from it.
+    if (read && (!readBuffer_ || BitDistance(*readBuffer_, expected) < 2))
+        read = LoadReadBuffer(Inverted(expected));
+    read = read && ReadCommand(out);
+    return End(read);
+}
+
+bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern) {
+    const auto hold = Begin();
+    bool read = false;
+    if (SetAddress(address, true)) {
+        // A page that holds the first pattern itself reads as a lost command; the second one,
+        // its inverse, tells the two apart.
+        for (int attempt = 0; attempt < 2 * kAttempts && !read; ++attempt) {
+            const FlashPage loaded = Filled(attempt % 2 ? static_cast<uint8_t>(~pattern) : pattern);
+            read = LoadReadBuffer(loaded) && ReadCommand(out);
+        }
+    }
+    return End(read);
+}
+
+}  // namespace ktp
