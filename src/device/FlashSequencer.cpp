@@ -265,15 +265,19 @@ bool FlashSequencer::EnableFlashAccess() {
 
 bool FlashSequencer::EnsureWriteDisabled() {
     const auto hold = Begin();
+    // The instruction register is left holding the write disable: a corrupted command that
+    // sends its instruction then clears the latch instead of setting it.
     bool disabled = false;
     for (int attempt = 0; attempt < kAttempts && !disabled; ++attempt) {
+        if (!HoldRegister(kRegInstruction, kInstrWriteDisable, instruction_) ||
+            !Command(kCmdInstruction)) {
+            continue;
+        }
         int clear = 0;
         uint8_t status = 0;
         while (clear < 2 && FetchStatus(status) && !(status & kStatusWriteEnabled))
             ++clear;
         disabled = clear == 2;
-        if (!disabled && HoldRegister(kRegInstruction, kInstrWriteDisable, instruction_))
-            Command(kCmdInstruction);
     }
     return End(disabled);
 }

@@ -191,8 +191,11 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
         bool same = false;
         // A corrupted transfer is read again, not written again.
         for (int attempt = 0; attempt <= kMaxRewrites && !same; ++attempt) {
-            same = sequencer_.ReadPage(address, readBack, page, !image.unique[index]) &&
-                   readBack == page;
+            // A page read again after a mismatch proves its address: the first read may have
+            // gone to another page through a corrupted address write.
+            same =
+                sequencer_.ReadPage(address, readBack, page, attempt > 0 || !image.unique[index]) &&
+                readBack == page;
         }
         if (same) {
             if (verified_)
