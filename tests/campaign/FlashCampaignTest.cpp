@@ -16,7 +16,7 @@ TEST_P(CampaignShard, NoFalseSuccessNoHarmedBankNoBrick) {
     Totals totals;
     for (uint64_t i = 0; i < kRunsPerShard; ++i) {
         const RunCase run = CaseOf(GetParam() * kRunsPerShard + i);
-        const RunOutcome outcome = Run(run);
+        const RunOutcome outcome = campaign::Run(run);
         totals.Add(outcome, run);
         EXPECT_TRUE(outcome.Sound()) << run.Describe() << "\n" << outcome.log;
     }
