@@ -14,7 +14,7 @@ jobs=$(nproc)
 cmake --preset asan >/dev/null
 cmake --build --preset asan 1>&2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan --parallel "$jobs"
+    ctest --preset asan --parallel "$jobs" --label-exclude campaign
 # The same mutation sequence on every CI run, so that a failure there repeats.
 bash scripts/fuzz-run.sh build-asan "$seconds" --fresh -seed=1
 

@@ -41,7 +41,7 @@ std::unique_lock<std::recursive_mutex> FlashSequencer::Begin() {
     if (channel_.RequestCount() != lastCount_) {
         bit16_.reset();
         address_.reset();
-        addressProven_ = false;
+        addressReads_ = 0;
         instruction_.reset();
         eraseInstruction_.reset();
         lengthSet_ = false;
@@ -94,10 +94,11 @@ bool FlashSequencer::Read(uint8_t reg, std::span<uint8_t> out, Cost cost) {
     return channel_.ReadBlock(port_, slave_, reg, out) == CRegisterOperation::kReadDone;
 }
 
-bool FlashSequencer::ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask) {
+bool FlashSequencer::ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask,
+                               int reads) {
     std::array<uint8_t, 2> value{};
     const auto got = std::span<uint8_t>(value).first(wanted.size());
-    for (int read = 0; read < 2; ++read) {
+    for (int read = 0; read < reads; ++read) {
         if (!Read(reg, got, Cost::Safety))
             return false;
         for (size_t i = 0; i < wanted.size(); ++i) {
@@ -200,28 +201,29 @@ bool FlashSequencer::SetAddressBit16(uint32_t address) {
     return false;
 }
 
-bool FlashSequencer::ProveAddress(uint32_t address) {
+bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
     const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
                                            static_cast<uint8_t>(address)};
-    addressProven_ = ReadsShow(kRegAddress15_8, wanted);
-    return addressProven_;
+    addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
+    return addressReads_ > 0;
 }
 
-bool FlashSequencer::SetAddress(uint32_t address, bool prove) {
+bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof) {
     if (!SetAddressBit16(address))
         return false;
+    const int reads = proof == AddressProof::Twice ? 2 : proof == AddressProof::Once ? 1 : 0;
     const uint16_t low = static_cast<uint16_t>(address);
-    if (address_ == low && (addressProven_ || !prove))
+    if (address_ == low && addressReads_ >= reads)
         return true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         address_.reset();
-        addressProven_ = false;
+        addressReads_ = 0;
         const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(low >> 8),
                                               static_cast<uint8_t>(low)};
         if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
             continue;
         address_ = low;
-        if (!prove || ProveAddress(address))
+        if (reads == 0 || ProveAddress(address, reads))
             return true;
     }
     address_.reset();
@@ -285,7 +287,8 @@ bool FlashSequencer::EnsureWriteDisabled() {
 bool FlashSequencer::ClearProtection(uint32_t park) {
     const auto hold = Begin();
     bool cleared = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80) &&
-                   SetAddress(park, true) && (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
+                   SetAddress(park, AddressProof::Twice) &&
+                   (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
                    HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_);
     if (cleared) {
         // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
@@ -307,8 +310,9 @@ bool FlashSequencer::EraseSector(uint32_t sector) {
     const auto hold = Begin();
     bool erased = HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
                   HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
-                  SetAddress(sector, true) && (ready_ || WaitReady(0, 1000, kEraseBoundUs)) &&
-                  Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
+                  SetAddress(sector, AddressProof::Twice) &&
+                  (ready_ || WaitReady(0, 1000, kEraseBoundUs)) && Command(kCmdInstruction) &&
+                  WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
     if (erased) {
         ready_ = false;
         // An erase that started keeps the flash busy far longer than this first look: a flash
@@ -326,18 +330,21 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
     bool programmed =
         HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) && SetAddressBit16(address);
     if (programmed) {
-        // Address, page and transfer length in one write: registers 0x0C .. 0x2F.
+        // Address, page and transfer length in one write: registers 0x0C .. 0x2F. The length
+        // is left out while it is known to be set.
         std::array<uint8_t, 2 + kFlashPage + 2> block{};
         block[0] = static_cast<uint8_t>(address >> 8);
         block[1] = static_cast<uint8_t>(address);
         std::copy(data.begin(), data.end(), block.begin() + 2);
         block[2 + kFlashPage] = 0x00;
         block[3 + kFlashPage] = 0x1F;
+        const std::span<const uint8_t> bytes =
+            std::span<const uint8_t>(block).first(lengthSet_ ? 2 + kFlashPage : block.size());
         programmed = false;
         for (int attempt = 0; attempt < kAttempts && !programmed; ++attempt) {
             address_.reset();
-            addressProven_ = false;
-            if (!Write(kRegAddress15_8, block, Cost::Protocol))
+            addressReads_ = 0;
+            if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
                 continue;
             address_ = static_cast<uint16_t>(address);
             lengthSet_ = true;
@@ -356,9 +363,9 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
 }
 
 bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
-                              bool proveAddress) {
+                              AddressProof proof) {
     const auto hold = Begin();
-    bool read = SetAddress(address, proveAddress);
+    bool read = SetAddress(address, proof);
     // A lost command leaves the buffer as it was: it must not then hold the expected page or
     // one corrupted bit away from it.
     if (read && (!readBuffer_ || BitDistance(*readBuffer_, expected) < 2))
@@ -370,7 +377,7 @@ bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage&
 bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern) {
     const auto hold = Begin();
     bool read = false;
-    if (SetAddress(address, true)) {
+    if (SetAddress(address, AddressProof::Twice)) {
         // A page that holds the first pattern itself reads as a lost command; the second one,
         // its inverse, tells the two apart.
         for (int attempt = 0; attempt < 2 * kAttempts && !read; ++attempt) {

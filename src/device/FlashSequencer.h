@@ -43,6 +43,10 @@ struct FlashRequestCounts {
     uint64_t Total() const { return protocol + safety + busy; }
 };
 
+// How a page read proves that the address registers hold its address: by the page's content
+// (no page elsewhere holds the same bytes), by one read of the registers, or by two.
+enum class AddressProof { Content, Once, Twice };
+
 class FlashSequencer {
   public:
     FlashSequencer(CRegisterOperation& channel, Clock& clock, uint8_t port, uint8_t slave)
@@ -59,10 +63,9 @@ class FlashSequencer {
     bool EraseSector(uint32_t sector);
     bool ProgramPage(uint32_t address, const FlashPage& data);
     // Reads the page that should hold `expected`. False when the read did not happen or could
-    // not be proven to have happened; `out` holds what was read when true. `proveAddress`
-    // false: the page's content is unique enough that a page read from a wrong address cannot
-    // pass for it.
-    bool ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected, bool proveAddress);
+    // not be proven to have happened; `out` holds what was read when true.
+    bool ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
+                  AddressProof proof = AddressProof::Twice);
     // Reads a page whose content is not known, proving the read with two patterns loaded into
     // the read buffer in turn: a result equal to the pattern loaded is no read.
     bool ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern);
@@ -99,7 +102,8 @@ class FlashSequencer {
     bool WriteByte(uint8_t reg, uint8_t value, Cost cost);
     bool Read(uint8_t reg, std::span<uint8_t> out, Cost cost);
     // Two reads that both succeed and agree with `wanted` (masked).
-    bool ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask = 0xFF);
+    bool ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask = 0xFF,
+                   int reads = 2);
     bool SetBits(uint8_t reg, uint8_t bits);
     // A register that must hold `value` for the run: written and proven once.
     bool HoldRegister(uint8_t reg, uint8_t value, std::optional<uint8_t>& known);
@@ -110,9 +114,9 @@ class FlashSequencer {
     // been slept.
     bool WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t boundUs);
     bool SetAddressBit16(uint32_t address);
-    // The address in the registers, proven when asked.
-    bool SetAddress(uint32_t address, bool prove);
-    bool ProveAddress(uint32_t address);
+    // The address in the registers, proven as asked.
+    bool SetAddress(uint32_t address, AddressProof proof);
+    bool ProveAddress(uint32_t address, int reads = 2);
     // Loads `pattern` into the page read buffer and reads it back.
     bool LoadReadBuffer(const FlashPage& pattern);
     // The read command and the buffer read; false when the command could not be given.
@@ -128,8 +132,8 @@ class FlashSequencer {
 
     // What is proven of the chip.
     std::optional<bool> bit16_;
-    std::optional<uint16_t> address_;  // in 0x0C/0x0D as written
-    bool addressProven_ = false;
+    std::optional<uint16_t> address_;          // in 0x0C/0x0D as written
+    int addressReads_ = 0;                     // reads that showed `address_` since it was written
     std::optional<uint8_t> instruction_;       // 0x33
     std::optional<uint8_t> eraseInstruction_;  // 0x34
     std::optional<FlashPage> readBuffer_;      // 0x3C .. 0x5B as last read

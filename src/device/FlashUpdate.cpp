@@ -75,7 +75,7 @@ bool FlashUpdater::EraseCustomerArea() {
     if (!EraseProven(kCustomerFlashAddress))
         return false;
     Page first;
-    if (!sequencer_.ReadPage(kCustomerFlashAddress, first, Erased(), true) || !AllErased(first)) {
+    if (!sequencer_.ReadPage(kCustomerFlashAddress, first, Erased()) || !AllErased(first)) {
         log_.Append("Erase flash!\r\n");
         return EraseProven(kCustomerFlashAddress);
     }
@@ -114,7 +114,7 @@ bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
     // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page of
     // 0xFF over a sector whose erase never took.
     Page readBack = Erased();
-    bool read = sequencer_.ReadPage(address, readBack, page, true);
+    bool read = sequencer_.ReadPage(address, readBack, page);
     for (int rewrites = 0; !read || readBack != page; ++rewrites) {
         log_.Append(Format("Data verify failed! Address: 0x%.2x, retry ...\r\n", address));
         if (rewrites == kMaxRewrites) {
@@ -123,7 +123,7 @@ bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
         }
         sequencer_.ProgramPage(address, page);
         readBack.fill(0xFF);
-        read = sequencer_.ReadPage(address, readBack, page, true);
+        read = sequencer_.ReadPage(address, readBack, page);
     }
     return true;
 }
@@ -193,9 +193,11 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
         for (int attempt = 0; attempt <= kMaxRewrites && !same; ++attempt) {
             // A page read again after a mismatch proves its address: the first read may have
             // gone to another page through a corrupted address write.
-            same =
-                sequencer_.ReadPage(address, readBack, page, attempt > 0 || !image.unique[index]) &&
-                readBack == page;
+            // The bytes of a page found nowhere else in the image prove its address.
+            const AddressProof proof = attempt > 0           ? AddressProof::Twice
+                                       : image.unique[index] ? AddressProof::Content
+                                                             : AddressProof::Once;
+            same = sequencer_.ReadPage(address, readBack, page, proof) && readBack == page;
         }
         if (same) {
             if (verified_)
