@@ -100,7 +100,7 @@ int RunProduce(Context& context, const ProduceOptions& options) {
         const std::string& serial = (*serials)[i];
         if (!options.automatic && !WaitForUnit(context, i + 1, serials->size(), serial))
             break;
-        const UnitResult unit = ProduceUnit(run.page, run.dialog, run.session, serial);
+        const UnitResult unit = ProduceUnit(run.page, run.session, serial);
         unit.passed ? ++passed : ++failed;
         seconds += unit.seconds;
         programSeconds += unit.programSeconds;

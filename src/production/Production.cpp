@@ -7,6 +7,8 @@
 
 #include "base/Text.h"
 #include "device/ChipReadback.h"
+#include "device/FlashUpdate.h"
+#include "device/ServiceOperations.h"
 #include "generate/BillboardString.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
@@ -146,8 +148,7 @@ bool SetBillboardSerial(DataList& page, const std::string& serial) {
     return found;
 }
 
-UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession& session,
-                       const std::string& serial) {
+UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial) {
     const auto begin = std::chrono::steady_clock::now();
     UnitResult result;
     auto finish = [&] {
@@ -163,16 +164,16 @@ UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession&
     result.generated = CrcsOf(expected);
 
     const auto programBegin = std::chrono::steady_clock::now();
-    dialog.Open();
-    const bool programmed = dialog.PressStart() && dialog.WaitForRun();
+    PrepareProgramming(page.log, page.hexLines, page.device, session);
+    const bool programmed = RunFlashUpdate(session, MakeFlashJob(page.device), page.log);
     result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
     if (!programmed)
         return finish();
-    // The areas as the run's verification read them back after programming: a second pass
-    // over the same pages would double the read time and see the same bytes.
+    // The verdict is taken from what the chip holds once the run is over: the pages the run's
+    // verification saw can differ from it after a link fault or a later write.
     const auto areas =
-        CustomerAreasAfterRun(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
-                              static_cast<uint8_t>(page.device.Slave_ID1()));
+        ReadCustomerAreas(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
+                          static_cast<uint8_t>(page.device.Slave_ID1()));
     if (!areas)
         return finish();
     result.readBack = CrcsOf(*areas);

@@ -1,6 +1,7 @@
 // A production run: one serial number per unit, each unit's customer data generated with its
-// serial as the Billboard serial string, programmed, and verified by reading both areas back.
-// A unit passes only when the CRC32 of both areas read back equals the generated one.
+// serial as the Billboard serial string, programmed, and verified by reading both areas back
+// from the chip after the run. A unit passes only when the CRC32 of both areas read back equals
+// the generated one.
 #pragma once
 
 #include <array>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "device/DeviceSession.h"
-#include "device/ProgrammingDialog.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -43,10 +43,9 @@ struct UnitResult {
     double programSeconds = 0;                        // programming alone
 };
 
-// Generates the page's customer data for `serial`, programs it through `dialog` and reads both
-// areas back. The driver must be open.
-UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession& session,
-                       const std::string& serial);
+// Generates the page's customer data for `serial`, programs it on the calling thread and then
+// reads both areas from the chip. The driver must be open.
+UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial);
 
 // The results file: CSV, one row per unit, appended and flushed to the disk row by row, never
 // truncated. The header row is written only into an empty file. The area CRCs are the ones
