@@ -41,8 +41,7 @@ struct Bench {
     Bench()
         : dir(fs::temp_directory_path() / ("ktp-chip-bench-" + std::to_string(getpid()))),
           page(log, MakeDir(dir)),
-          session(clock),
-          dialog(page.log, page.workDir, page.device, page.hexLines, session) {
+          session(clock) {
         LoadDeviceConfig(page.log, page.workDir, page.device, session);
         if (!OpenProject(page, fs::path(KTP_SOURCE_DIR) / "examples" / "KTP5281.xml"))
             throw std::runtime_error("examples/KTP5281.xml does not open");
@@ -71,12 +70,11 @@ struct Bench {
     SystemClock clock;
     DataList page;
     DeviceSession session;
-    ProgrammingDialog dialog;
 };
 
 void BM_ReadCustomerAreas(benchmark::State& state) {
     Bench bench;
-    ProduceUnit(bench.page, bench.dialog, bench.session, "SN0001");
+    ProduceUnit(bench.page, bench.session, "SN0001");
     for (auto _ : state) {
         auto areas = ReadCustomerAreas(bench.log, bench.session, 0, 1);
         if (!areas)
@@ -88,7 +86,7 @@ BENCHMARK(BM_ReadCustomerAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadConfig(benchmark::State& state) {
     Bench bench;
-    ProduceUnit(bench.page, bench.dialog, bench.session, "SN0001");
+    ProduceUnit(bench.page, bench.session, "SN0001");
     for (auto _ : state) {
         const auto areas = ReadCustomerAreas(bench.log, bench.session, 0, 1);
         if (!areas) {
@@ -108,8 +106,8 @@ void BM_ProduceUnit(benchmark::State& state) {
     double programSeconds = 0;
     int units = 0;
     for (auto _ : state) {
-        const UnitResult unit = ProduceUnit(bench.page, bench.dialog, bench.session,
-                                            "SN" + std::to_string(1000 + units));
+        const UnitResult unit =
+            ProduceUnit(bench.page, bench.session, "SN" + std::to_string(1000 + units));
         if (!unit.passed) {
             state.SkipWithError("a unit failed");
             break;

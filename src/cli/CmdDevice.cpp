@@ -1,10 +1,13 @@
-// ktpcli program, ocm-version, read-crc, dump-regs: the programming dialog's operations
-// through the driver that Device.ini in the current folder names.
+// ktpcli program, ocm-version, read-crc, dump-regs: the device operations of the programming
+// dialog's buttons, through the driver that Device.ini in the current folder names.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/DeviceRun.h"
+#include "device/FlashUpdate.h"
+#include "device/HexLoaders.h"
+#include "device/ServiceOperations.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
 #include "state/DataList.h"
@@ -32,23 +35,23 @@ int RunProgram(Context& context, const ProgramOptions& options) {
         if (!BuildCustomerData(run.page))
             return context.Fail(kFailed, "generating the customer data failed");
     }
-    if (!OpenDriver(context, run, options.port))
+    if (!OpenDevice(context, run, options.port))
         return kFailed;
-    run.dialog.Open();
-    if (!options.project && !run.dialog.ChooseFile(context.File(options.file))) {
+    if (!options.project && LoadHexFile(context.log, run.page.workDir, run.page.device, run.session,
+                                        context.File(options.file)) != HexFileLoad::Loaded) {
         return context.Fail(kFailed, "the hex file was refused");
     }
-    if (!run.dialog.PressStart())
-        return kFailed;
-    return run.dialog.WaitForRun() ? kOk : kFailed;
+    const bool programmed = RunFlashUpdate(run.session, MakeFlashJob(run.page.device), context.log);
+    return programmed ? kOk : kFailed;
 }
 
 int RunOcmVersion(Context& context, const std::string& port) {
     DeviceRun run(context);
-    if (!OpenDriver(context, run, port))
+    if (!OpenDevice(context, run, port))
         return kFailed;
-    run.dialog.Open();
-    return run.dialog.PressOcmVersion() ? kOk : kFailed;
+    const uint16_t version =
+        LogOcmVersion(context.log, run.page.device, run.session, run.Port(), run.Slave());
+    return version != 0 ? kOk : kFailed;
 }
 
 struct ReadCrcOptions {
@@ -58,12 +61,10 @@ struct ReadCrcOptions {
 
 int RunReadCrc(Context& context, const ReadCrcOptions& options) {
     DeviceRun run(context);
-    if (!OpenDriver(context, run, options.port))
+    if (!OpenDevice(context, run, options.port))
         return kFailed;
-    run.dialog.Open();
-    run.dialog.SetFileText("customer");
-    const bool done =
-        options.dump ? run.dialog.PressDumpRegisters() : run.dialog.PressReadCustomerCrc();
+    const bool done = ReadCustomerCrc(context.log, run.page.device, run.session, run.Port(),
+                                      run.Slave(), options.dump);
     return done ? kOk : kFailed;
 }
 
@@ -74,11 +75,11 @@ struct DumpRegsOptions {
 
 int RunDumpRegs(Context& context, const DumpRegsOptions& options) {
     DeviceRun run(context);
-    if (!OpenDriver(context, run, options.port))
+    if (!OpenDevice(context, run, options.port))
         return kFailed;
-    run.dialog.Open();
-    run.dialog.SetFileText(options.slave);
-    return run.dialog.PressDumpRegisters() ? kOk : kFailed;
+    const bool done = DumpNamed(context.log, run.page.device, run.session, run.Port(), run.Slave(),
+                                options.slave);
+    return done ? kOk : kFailed;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // ktpcli produce: a production run on the chip, one serial number per unit, with a results
-// file that keeps one row per unit.
+// file that keeps one row per unit. The run and its texts are the core's; this reads the options
+// and connects the run to the terminal.
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "base/Text.h"
-#include "base/TextFile.h"
 #include "cli/DeviceRun.h"
 #include "production/Production.h"
 #include "project/ProjectFile.h"
@@ -29,37 +30,13 @@ struct ProduceOptions {
 // The serials the options name; nothing after the message when they cannot be had.
 std::optional<std::vector<std::string>> SerialsOf(const Context& context,
                                                   const ProduceOptions& options) {
-    if (options.serialsFile) {
-        const auto text = ReadFileBytes(context.File(*options.serialsFile));
-        if (!text) {
-            context.Fail(kFailed, "cannot read serials file '" + *options.serialsFile + "'");
-            return std::nullopt;
-        }
-        auto serials = SerialsOfText(*text);
-        if (serials.empty()) {
-            context.Fail(kFailed, "serials file '" + *options.serialsFile + "' holds no serial");
-            return std::nullopt;
-        }
-        return serials;
-    }
     std::string why;
-    auto serials = CountSerials(*options.serialStart, *options.count, why);
+    auto serials = options.serialsFile ? SerialsOfFile(context.File(*options.serialsFile),
+                                                       *options.serialsFile, why)
+                                       : CountSerials(*options.serialStart, *options.count, why);
     if (!serials)
-        context.Fail(kUsage, why);
+        context.Fail(options.serialsFile ? kFailed : kUsage, why);
     return serials;
-}
-
-// Waits for Enter before a unit; false when the operator ends the run (q or the input's end).
-bool WaitForUnit(Context& context, size_t number, size_t total, const std::string& serial) {
-    context.out << Format("Unit %zu of %zu, serial %s: connect it and press Enter (q to stop) ",
-                          number, total, serial.c_str())
-                << std::flush;
-    std::string line;
-    if (!std::getline(context.in, line) || line == "q" || line == "q\r") {
-        context.out << "\n";
-        return false;
-    }
-    return true;
 }
 
 int RunProduce(Context& context, const ProduceOptions& options) {
@@ -73,57 +50,27 @@ int RunProduce(Context& context, const ProduceOptions& options) {
     DeviceRun run(context);
     if (!OpenProject(run.page, context.File(options.project)))
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
-    const auto serials = SerialsOf(context, options);
+    auto serials = SerialsOf(context, options);
     if (!serials)
         return options.serialsFile ? kFailed : kUsage;
-    // Every serial is checked before the first unit, so that no run stops half way on a typo.
-    for (const std::string& serial : *serials) {
-        const std::string problem = SerialProblem(run.page, serial);
-        if (!problem.empty())
-            return context.Fail(kFailed, "serial '" + serial + "' refused: " + problem);
-    }
-    if (!SetBillboardSerial(run.page, serials->front())) {
-        return context.Fail(kFailed, "the project has no Billboard Serial String command");
-    }
-    ResultsFile results;
-    std::string why;
-    if (options.results && !results.Open(context.File(*options.results), why))
-        return context.Fail(kFailed, why + "; no unit was programmed");
-    if (!OpenDriver(context, run, options.port))
-        return kFailed;
 
-    size_t passed = 0;
-    size_t failed = 0;
-    double seconds = 0;
-    double programSeconds = 0;
-    for (size_t i = 0; i < serials->size(); ++i) {
-        const std::string& serial = (*serials)[i];
-        if (!options.automatic && !WaitForUnit(context, i + 1, serials->size(), serial))
-            break;
-        const UnitResult unit = ProduceUnit(run.page, run.dialog, run.session, serial);
-        unit.passed ? ++passed : ++failed;
-        seconds += unit.seconds;
-        programSeconds += unit.programSeconds;
-        context.out << "Unit " << serial << ": " << (unit.passed ? "passed" : "FAILED") << "\n";
-        if (options.results && !results.Append(serial, unit, why)) {
-            context.Fail(kFailed, why + "; the run stops");
-            break;
-        }
-        if (!unit.passed && !options.keepGoing)
-            break;
-    }
-    const size_t total = passed + failed;
-    context.out << Format("Passed %zu, failed %zu, total %zu", passed, failed, total);
-    if (total < serials->size())
-        context.out << Format(" (%zu of %zu serials not run)", serials->size() - total,
-                              serials->size());
-    context.out << "\n";
-    if (total > 0) {
-        context.out << Format("Time per unit %.3f s, programming alone %.3f s\n",
-                              seconds / static_cast<double>(total),
-                              programSeconds / static_cast<double>(total));
-    }
-    return failed == 0 && total == serials->size() ? kOk : kFailed;
+    ProductionOptions production;
+    production.serials = std::move(*serials);
+    if (options.results)
+        production.results = context.File(*options.results);
+    production.automatic = options.automatic;
+    production.keepGoing = options.keepGoing;
+    ProductionIo io;
+    io.print = [&context](std::string_view text) { context.out << text << std::flush; };
+    io.answer = [&context]() -> std::optional<std::string> {
+        std::string line;
+        if (!std::getline(context.in, line))
+            return std::nullopt;
+        return line;
+    };
+    io.error = [&context](const std::string& why) { context.Fail(kFailed, why); };
+    io.openDriver = [&] { return OpenDriver(context, run, options.port); };
+    return RunProduction(run.page, run.session, production, io) ? kOk : kFailed;
 }
 
 }  // namespace

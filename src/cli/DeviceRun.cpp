@@ -1,5 +1,7 @@
 #include "cli/DeviceRun.h"
 
+#include "device/ServiceOperations.h"
+
 namespace ktp::cli {
 
 bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port) {
@@ -12,10 +14,16 @@ bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port)
     return true;
 }
 
-std::optional<ChipAreas> ReadChip(Context& context, DeviceRun& run, const std::string& port) {
+bool OpenDevice(const Context& context, DeviceRun& run, const std::string& port) {
     if (!OpenDriver(context, run, port))
+        return false;
+    PrepareProgramming(run.page.log, run.page.hexLines, run.page.device, run.session);
+    return true;
+}
+
+std::optional<ChipAreas> ReadChip(Context& context, DeviceRun& run, const std::string& port) {
+    if (!OpenDevice(context, run, port))
         return std::nullopt;
-    run.dialog.Open();
     auto areas = ReadCustomerAreas(context.log, run.session, run.Port(), run.Slave());
     if (!areas)
         context.Fail(kFailed, "the chip did not answer; its customer areas were not read");

@@ -1,5 +1,6 @@
 // What the device commands share: the page, the process's device session and the opened
-// driver as the programming dialog finds them, and the chip's customer areas read back.
+// driver, the opening that every device command logs first, and the chip's customer areas
+// read back.
 #pragma once
 
 #include <optional>
@@ -9,16 +10,13 @@
 #include "cli/Commands.h"
 #include "device/ChipReadback.h"
 #include "device/DeviceConfig.h"
-#include "device/ProgrammingDialog.h"
+#include "device/DeviceSession.h"
 #include "state/DataList.h"
 
 namespace ktp::cli {
 
 struct DeviceRun {
-    explicit DeviceRun(Context& context)
-        : page(context.log, context.workDir),
-          session(clock),
-          dialog(page.log, page.workDir, page.device, page.hexLines, session) {}
+    explicit DeviceRun(Context& context) : page(context.log, context.workDir), session(clock) {}
     ~DeviceRun() { CloseDeviceConfig(page.device, session); }
 
     uint8_t Port() const { return static_cast<uint8_t>(page.device.SelectedPort); }
@@ -27,15 +25,18 @@ struct DeviceRun {
     DataList page;
     SystemClock clock;
     DeviceSession session;
-    ProgrammingDialog dialog;
 };
 
 // Loads Device.ini and opens the driver on the port that --port names ("0" or "1"); false
 // (after the message) when there is none.
 bool OpenDriver(const Context& context, DeviceRun& run, const std::string& port);
 
-// Opens the driver, starts the OCM up and reads both customer areas; nothing (after the
-// driver's log lines and a message) when there is no driver or the chip did not answer.
+// OpenDriver, then the opening that every device command logs before its operation (the
+// page's generated lines loaded, the OCM start-up).
+bool OpenDevice(const Context& context, DeviceRun& run, const std::string& port);
+
+// Opens the device and reads both customer areas; nothing (after the driver's log lines and a
+// message) when there is no driver or the chip did not answer.
 std::optional<ChipAreas> ReadChip(Context& context, DeviceRun& run, const std::string& port);
 
 }  // namespace ktp::cli

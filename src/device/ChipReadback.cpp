@@ -1,7 +1,5 @@
 #include "device/ChipReadback.h"
 
-#include <algorithm>
-
 #include "base/Crc32.h"
 #include "base/Text.h"
 #include "device/EEpromUpdate.h"
@@ -15,8 +13,15 @@ namespace {
 // not answer fails every attempt.
 constexpr int kPageReadAttempts = 3;
 
-std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t port,
-                                   uint8_t slave, const VerifiedPages* known) {
+}  // namespace
+
+std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t index) {
+    return std::span<const uint8_t, kChipAreaBytes>(areas.data() + index * kChipAreaBytes,
+                                                    kChipAreaBytes);
+}
+
+std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
+                                           uint8_t slave) {
     CEEpromUpdate eeprom(session.channel, session.clock);
     // The channel is held for the whole read: no other thread's program or erase can make the
     // flash busy between two pages, so after one page has been read the next ones need no wait
@@ -27,12 +32,6 @@ std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t
     for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
         const uint32_t address = kCustomerFlashAddress + at;
         std::span<uint8_t, kFlashPage> page(areas.data() + at, kFlashPage);
-        if (known) {
-            if (const auto found = known->pages.find(address); found != known->pages.end()) {
-                std::copy(found->second.begin(), found->second.end(), page.begin());
-                continue;
-            }
-        }
         bool read = false;
         for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt) {
             read = ready ? eeprom.ReadPageOfReadyFlash(port, slave, address, page)
@@ -45,25 +44,6 @@ std::optional<ChipAreas> ReadAreas(LogSink& log, DeviceSession& session, uint8_t
         }
     }
     return areas;
-}
-
-}  // namespace
-
-std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t index) {
-    return std::span<const uint8_t, kChipAreaBytes>(areas.data() + index * kChipAreaBytes,
-                                                    kChipAreaBytes);
-}
-
-std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
-                                           uint8_t slave) {
-    return ReadAreas(log, session, port, slave, nullptr);
-}
-
-std::optional<ChipAreas> CustomerAreasAfterRun(LogSink& log, DeviceSession& session, uint8_t port,
-                                               uint8_t slave) {
-    const VerifiedPages& verified = session.verified;
-    const bool sameChip = verified.port == port && verified.slave == slave;
-    return ReadAreas(log, session, port, slave, sameChip ? &verified : nullptr);
 }
 
 uint32_t AreaCrc(std::span<const uint8_t, kChipAreaBytes> area) {

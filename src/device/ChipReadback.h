@@ -28,11 +28,6 @@ std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t
 std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
                                            uint8_t slave);
 
-// The areas as the last programming run read them back in its verification, on `port` and
-// `slave`; a page that run did not read back is read now, as ReadCustomerAreas does.
-std::optional<ChipAreas> CustomerAreasAfterRun(LogSink& log, DeviceSession& session, uint8_t port,
-                                               uint8_t slave);
-
 // The CRC32 over an area's first 988 bytes, as the generator seals it.
 uint32_t AreaCrc(std::span<const uint8_t, kChipAreaBytes> area);
 

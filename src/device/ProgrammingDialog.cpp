@@ -1,6 +1,5 @@
 #include "device/ProgrammingDialog.h"
 
-#include "base/Text.h"
 #include "device/FlashUpdate.h"
 #include "device/HexLoaders.h"
 #include "device/ServiceOperations.h"
@@ -14,13 +13,10 @@ void ProgrammingDialog::ShowSource(bool hexFile) {
 }
 
 void ProgrammingDialog::Open() {
-    log_.Append("Preparing for hex burn ... \r\n");
     // The file edit belongs to this opening; a path from an earlier one is not offered again.
     fileText_.clear();
     ShowSource(hexLines_.empty());
-    if (!hexLines_.empty())
-        LoadGeneratedData(log_, hexLines_, device_);
-    OcmStartup(log_, session_);
+    PrepareProgramming(log_, hexLines_, device_, session_);
 }
 
 void ProgrammingDialog::SelectSource(int index) {
@@ -74,11 +70,8 @@ bool ProgrammingDialog::PressStart() {
 }
 
 bool ProgrammingDialog::PressOcmVersion() {
-    const uint8_t port = static_cast<uint8_t>(device_.SelectedPort);
-    const uint16_t version =
-        ReadOcmVersion(log_, device_, session_, port, static_cast<uint8_t>(device_.Slave_ID1()));
-    log_.Append(Format("Port %d, Current OCM version is %x\r\n", port, version));
-    return version != 0;
+    return LogOcmVersion(log_, device_, session_, static_cast<uint8_t>(device_.SelectedPort),
+                         static_cast<uint8_t>(device_.Slave_ID1())) != 0;
 }
 
 bool ProgrammingDialog::PressReadCustomerCrc() {
@@ -87,18 +80,8 @@ bool ProgrammingDialog::PressReadCustomerCrc() {
 }
 
 bool ProgrammingDialog::PressDumpRegisters() {
-    const uint8_t port = static_cast<uint8_t>(device_.SelectedPort);
-    const std::string& text = fileText_;
-    if (text == "0" || text == "1" || text == "2" || text == "3") {
-        DumpRegisters(log_, session_, port, static_cast<uint8_t>(text[0] - '0'));
-        return device_.DriverPresent;
-    }
-    if (text == "customer") {
-        return ReadCustomerCrc(log_, device_, session_, port,
-                               static_cast<uint8_t>(device_.Slave_ID1()), true);
-    }
-    log_.Append("Pls. set index 0 - 3 in Editbox!\r\n");
-    return false;
+    return DumpNamed(log_, device_, session_, static_cast<uint8_t>(device_.SelectedPort),
+                     static_cast<uint8_t>(device_.Slave_ID1()), fileText_);
 }
 
 }  // namespace ktp

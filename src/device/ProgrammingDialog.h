@@ -1,7 +1,8 @@
 // The FW Programming dialog without its window: what each control does and the state the
 // window shows (source, port, file edit, whether Start and the file controls are enabled, the
-// run's progress). The window binds its controls to these calls; the command line calls them
-// in the order a user would press the buttons. Process-wide state stays in DeviceSession.
+// run's progress). The window binds its controls to these calls, which keep the dialog's state
+// and call the device operations that the command line calls directly. Process-wide state
+// stays in DeviceSession.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "base/Crc32.h"
 #include "base/Text.h"
 #include "device/EEpromUpdate.h"
+#include "device/HexLoaders.h"
 
 namespace ktp {
 
@@ -67,6 +68,14 @@ void OcmStartup(LogSink& log, DeviceSession& session) {
     log.Append("Power up OCM ...\r\n");
 }
 
+void PrepareProgramming(LogSink& log, const std::vector<std::string>& hexLines, DeviceState& device,
+                        DeviceSession& session) {
+    log.Append("Preparing for hex burn ... \r\n");
+    if (!hexLines.empty())
+        LoadGeneratedData(log, hexLines, device);
+    OcmStartup(log, session);
+}
+
 uint16_t ReadOcmVersion(LogSink& log, const DeviceState& device, DeviceSession& session,
                         uint8_t port, uint8_t slave) {
     if (!device.DriverPresent) {
@@ -80,6 +89,13 @@ uint16_t ReadOcmVersion(LogSink& log, const DeviceState& device, DeviceSession& 
         return 0;
     }
     return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+uint16_t LogOcmVersion(LogSink& log, const DeviceState& device, DeviceSession& session,
+                       uint8_t port, uint8_t slave) {
+    const uint16_t version = ReadOcmVersion(log, device, session, port, slave);
+    log.Append(Format("Port %d, Current OCM version is %x\r\n", port, version));
+    return version;
 }
 
 bool ReadCustomerCrc(LogSink& log, const DeviceState& device, DeviceSession& session, uint8_t port,
@@ -128,6 +144,18 @@ void DumpRegisters(LogSink& log, DeviceSession& session, uint8_t port, uint8_t s
         log.Append(Format("%.2x ", values[i]));
     }
     log.Append("\r\n");
+}
+
+bool DumpNamed(LogSink& log, const DeviceState& device, DeviceSession& session, uint8_t port,
+               uint8_t slave, std::string_view what) {
+    if (what == "0" || what == "1" || what == "2" || what == "3") {
+        DumpRegisters(log, session, port, static_cast<uint8_t>(what[0] - '0'));
+        return device.DriverPresent;
+    }
+    if (what == "customer")
+        return ReadCustomerCrc(log, device, session, port, slave, true);
+    log.Append("Pls. set index 0 - 3 in Editbox!\r\n");
+    return false;
 }
 
 }  // namespace ktp

@@ -6,7 +6,10 @@
 #include <ctime>
 
 #include "base/Text.h"
+#include "base/TextFile.h"
 #include "device/ChipReadback.h"
+#include "device/FlashUpdate.h"
+#include "device/ServiceOperations.h"
 #include "generate/BillboardString.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
@@ -116,6 +119,21 @@ std::vector<std::string> SerialsOfText(std::string_view text) {
     return serials;
 }
 
+std::optional<std::vector<std::string>> SerialsOfFile(const std::filesystem::path& path,
+                                                      std::string_view name, std::string& why) {
+    const auto text = ReadFileBytes(path);
+    if (!text) {
+        why = "cannot read serials file '" + std::string(name) + "'";
+        return std::nullopt;
+    }
+    auto serials = SerialsOfText(*text);
+    if (serials.empty()) {
+        why = "serials file '" + std::string(name) + "' holds no serial";
+        return std::nullopt;
+    }
+    return serials;
+}
+
 std::string SerialProblem(DataList& page, std::string_view serial) {
     if (serial.empty())
         return "an empty serial";
@@ -146,8 +164,7 @@ bool SetBillboardSerial(DataList& page, const std::string& serial) {
     return found;
 }
 
-UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession& session,
-                       const std::string& serial) {
+UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial) {
     const auto begin = std::chrono::steady_clock::now();
     UnitResult result;
     auto finish = [&] {
@@ -163,16 +180,16 @@ UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession&
     result.generated = CrcsOf(expected);
 
     const auto programBegin = std::chrono::steady_clock::now();
-    dialog.Open();
-    const bool programmed = dialog.PressStart() && dialog.WaitForRun();
+    PrepareProgramming(page.log, page.hexLines, page.device, session);
+    const bool programmed = RunFlashUpdate(session, MakeFlashJob(page.device), page.log);
     result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
     if (!programmed)
         return finish();
-    // The areas as the run's verification read them back after programming: a second pass
-    // over the same pages would double the read time and see the same bytes.
+    // The verdict is taken from what the chip holds once the run is over: the pages the run's
+    // verification saw can differ from it after a link fault or a later write.
     const auto areas =
-        CustomerAreasAfterRun(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
-                              static_cast<uint8_t>(page.device.Slave_ID1()));
+        ReadCustomerAreas(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
+                          static_cast<uint8_t>(page.device.Slave_ID1()));
     if (!areas)
         return finish();
     result.readBack = CrcsOf(*areas);
@@ -235,6 +252,97 @@ bool ResultsFile::AppendLine(const std::string& line, std::string& why) {
     ::close(fd);
     return ok;
 #endif
+}
+
+namespace {
+
+// The callbacks a front end left out do nothing; a missing answer ends the run as the end of
+// the input does, and a missing driver opener counts as no driver.
+void Print(const ProductionIo& io, std::string_view text) {
+    if (io.print)
+        io.print(text);
+}
+
+void Error(const ProductionIo& io, const std::string& why) {
+    if (io.error)
+        io.error(why);
+}
+
+// Asks for the unit; false when the operator ends the run (q or the input's end).
+bool WaitForUnit(const ProductionIo& io, size_t number, size_t total, const std::string& serial) {
+    Print(io, Format("Unit %zu of %zu, serial %s: connect it and press Enter (q to stop) ", number,
+                     total, serial.c_str()));
+    const std::optional<std::string> line = io.answer ? io.answer() : std::nullopt;
+    if (!line || *line == "q" || *line == "q\r") {
+        Print(io, "\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunProduction(DataList& page, DeviceSession& session, const ProductionOptions& options,
+                   const ProductionIo& io) {
+    const std::vector<std::string>& serials = options.serials;
+    if (serials.empty()) {
+        Error(io, "no serial to produce");
+        return false;
+    }
+    // Every serial is checked before the first unit, so that no run stops half way on a typo.
+    for (const std::string& serial : serials) {
+        const std::string problem = SerialProblem(page, serial);
+        if (!problem.empty()) {
+            Error(io, "serial '" + serial + "' refused: " + problem);
+            return false;
+        }
+    }
+    if (!SetBillboardSerial(page, serials.front())) {
+        Error(io, "the project has no Billboard Serial String command");
+        return false;
+    }
+    ResultsFile results;
+    std::string why;
+    if (options.results && !results.Open(*options.results, why)) {
+        Error(io, why + "; no unit was programmed");
+        return false;
+    }
+    if (!io.openDriver || !io.openDriver())
+        return false;
+
+    size_t passed = 0;
+    size_t failed = 0;
+    double seconds = 0;
+    double programSeconds = 0;
+    for (size_t i = 0; i < serials.size(); ++i) {
+        const std::string& serial = serials[i];
+        if (!options.automatic && !WaitForUnit(io, i + 1, serials.size(), serial))
+            break;
+        const UnitResult unit = ProduceUnit(page, session, serial);
+        unit.passed ? ++passed : ++failed;
+        seconds += unit.seconds;
+        programSeconds += unit.programSeconds;
+        Print(io, "Unit " + serial + ": " + (unit.passed ? "passed" : "FAILED") + "\n");
+        if (options.results && !results.Append(serial, unit, why)) {
+            Error(io, why + "; the run stops");
+            break;
+        }
+        if (!unit.passed && !options.keepGoing)
+            break;
+    }
+    const size_t total = passed + failed;
+    std::string summary = Format("Passed %zu, failed %zu, total %zu", passed, failed, total);
+    if (total < serials.size()) {
+        summary += Format(" (%zu of %zu serials not run)", serials.size() - total, serials.size());
+    }
+    summary += "\n";
+    if (total > 0) {
+        summary += Format("Time per unit %.3f s, programming alone %.3f s\n",
+                          seconds / static_cast<double>(total),
+                          programSeconds / static_cast<double>(total));
+    }
+    Print(io, summary);
+    return failed == 0 && total == serials.size();
 }
 
 }  // namespace ktp

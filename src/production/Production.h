@@ -1,18 +1,20 @@
 // A production run: one serial number per unit, each unit's customer data generated with its
-// serial as the Billboard serial string, programmed, and verified by reading both areas back.
-// A unit passes only when the CRC32 of both areas read back equals the generated one.
+// serial as the Billboard serial string, programmed, and verified by reading both areas back
+// from the chip after the run. A unit passes only when the CRC32 of both areas read back equals
+// the generated one. The run's policy and its texts live here; a front end supplies the serials,
+// the operator's answers and where the texts go.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "device/DeviceSession.h"
-#include "device/ProgrammingDialog.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -25,6 +27,11 @@ std::optional<std::vector<std::string>> CountSerials(std::string_view start, int
 
 // One serial per line of `text`; empty lines (and trailing blanks and CRs) are skipped.
 std::vector<std::string> SerialsOfText(std::string_view text);
+
+// The serials of the file at `path`, as SerialsOfText finds them. Nothing, with the reason in
+// `why` (naming the file as `name`), when it cannot be read or holds no serial.
+std::optional<std::vector<std::string>> SerialsOfFile(const std::filesystem::path& path,
+                                                      std::string_view name, std::string& why);
 
 // Why `serial` cannot be the Billboard serial string, or empty: it is empty, longer than 12
 // characters, holds a character other than printable ASCII, or its descriptor fails the CRC16
@@ -43,10 +50,9 @@ struct UnitResult {
     double programSeconds = 0;                        // programming alone
 };
 
-// Generates the page's customer data for `serial`, programs it through `dialog` and reads both
-// areas back. The driver must be open.
-UnitResult ProduceUnit(DataList& page, ProgrammingDialog& dialog, DeviceSession& session,
-                       const std::string& serial);
+// Generates the page's customer data for `serial`, programs it on the calling thread and then
+// reads both areas from the chip. The driver must be open.
+UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial);
 
 // The results file: CSV, one row per unit, appended and flushed to the disk row by row, never
 // truncated. The header row is written only into an empty file. The area CRCs are the ones
@@ -65,5 +71,33 @@ class ResultsFile {
     bool AppendLine(const std::string& line, std::string& why);
     std::filesystem::path path_;
 };
+
+struct ProductionOptions {
+    std::vector<std::string> serials;
+    std::optional<std::filesystem::path> results;  // the CSV file that rows are appended to
+    bool automatic = false;                        // no wait for the operator before a unit
+    bool keepGoing = false;                        // go on after a failed unit
+};
+
+// How a run reaches its front end.
+struct ProductionIo {
+    // Text for the operator (prompts, unit verdicts, the summary), line ends included; it must
+    // be shown at once, as a prompt waits for an answer.
+    std::function<void(std::string_view)> print;
+    // The operator's answer to a unit's prompt, one line without its end; nothing when the
+    // input has ended.
+    std::function<std::optional<std::string>()> answer;
+    // Why the run cannot begin or go on.
+    std::function<void(const std::string&)> error;
+    // Opens the driver once everything is checked; false (after saying why) when there is none.
+    std::function<bool()> openDriver;
+};
+
+// The whole run on `page` (its project open): every serial is checked and the results file
+// opened before the driver, then each unit in turn (after the operator's Enter unless
+// automatic) until the serials end, the operator stops, a unit fails (unless keepGoing) or a
+// row cannot be written; then the summary. True only when every serial was run and passed.
+bool RunProduction(DataList& page, DeviceSession& session, const ProductionOptions& options,
+                   const ProductionIo& io);
 
 }  // namespace ktp

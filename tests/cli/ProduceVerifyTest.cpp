@@ -1,6 +1,6 @@
 // A produce unit's verification on the simulated chip: the areas' CRC32s are computed over the
-// bytes the chip returned after programming, and a unit whose chip returns other bytes than
-// were generated is never passed.
+// bytes the chip returns when both areas are read after the run, and a unit whose chip holds
+// other bytes than were generated is never passed.
 #include <algorithm>
 
 #include "device/ChipReadback.h"
@@ -19,7 +19,7 @@ struct ProduceRig : ChipRig {
         Attach();
         log.Take();
     }
-    UnitResult Unit() { return ProduceUnit(page, dialog, session, "SN0001"); }
+    UnitResult Unit() { return ProduceUnit(page, session, "SN0001"); }
     std::array<uint32_t, 2> ChipCrcs() const {
         ChipAreas areas;
         const auto flash = chip->Flash();
@@ -35,8 +35,6 @@ TEST(ProduceVerify, PassesOverTheBytesTheChipReturned) {
     ASSERT_TRUE(unit.readBack);
     EXPECT_EQ(*unit.readBack, unit.generated);
     EXPECT_EQ(*unit.readBack, rig.ChipCrcs());
-    // Every page the run programmed was kept as its verification read it back.
-    EXPECT_EQ(rig.session.verified.pages.size(), rig.page.device.FlashLength / kFlashPage);
 }
 
 // A worn byte that stays 0xFF whatever is programmed: the verification reads other bytes than
@@ -52,27 +50,25 @@ TEST(ProduceVerify, ChipWhoseReadBackDiffersIsNotPassed) {
     EXPECT_EQ(text.find("Flash Update Succeeded!"), std::string::npos);
 }
 
-// A page of the areas that the run did not read back after its write is read from the chip,
-// as it holds it now; so is every page when the run went to another port.
-TEST(ProduceVerify, PagesTheRunDidNotReadBackAreReadFromTheChip) {
+// A page that changes on the chip after the run programmed and verified it: the run succeeds,
+// but the unit is judged by what the chip holds afterwards and fails.
+TEST(ProduceVerify, PageChangedAfterTheRunFailsTheUnit) {
     ProduceRig rig;
-    ASSERT_TRUE(rig.Unit().passed);
-    const uint32_t page = kCustomerFlashAddress + 0x400;
-    rig.session.verified.pages.erase(page);
-    const std::vector<uint8_t> corrupt(kFlashPage, 0x00);
-    rig.chip->SetFlash(corrupt, page);
-    const auto areas = CustomerAreasAfterRun(rig.log, rig.session, 0, 1);
-    ASSERT_TRUE(areas);
-    EXPECT_TRUE(std::all_of(areas->begin() + 0x400, areas->begin() + 0x420,
-                            [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(AreaCrc(ChipArea(*areas, 1)), rig.ChipCrcs()[1]);
-
-    rig.chip->SetFlash(corrupt, kCustomerFlashAddress);
-    rig.session.verified.port = 1;
-    const auto reread = CustomerAreasAfterRun(rig.log, rig.session, 0, 1);
-    ASSERT_TRUE(reread);
-    EXPECT_EQ(AreaCrc(ChipArea(*reread, 0)), rig.ChipCrcs()[0]);
-    EXPECT_NE(rig.ChipCrcs()[0], AreaCrc(ChipArea(*areas, 0)));
+    const uint32_t changed = kCustomerFlashAddress + 0x40;
+    // The test pulse follows the run's last verification read.
+    rig.recorder->onRequest = [&rig, changed](const std::string& request) {
+        if (request.starts_with("T "))
+            rig.chip->SetFlash(std::vector<uint8_t>(kFlashPage, 0x00), changed);
+    };
+    const UnitResult unit = rig.Unit();
+    const std::string text = rig.log.Take();
+    EXPECT_NE(text.find("Flash Update Succeeded!\r\n"), std::string::npos) << text;
+    EXPECT_FALSE(unit.passed);
+    ASSERT_TRUE(unit.readBack);
+    EXPECT_EQ(*unit.readBack, rig.ChipCrcs());
+    EXPECT_NE((*unit.readBack)[0], unit.generated[0]);
+    EXPECT_EQ((*unit.readBack)[1], unit.generated[1]);
+    EXPECT_NE(text.find("Read back CRC32 "), std::string::npos) << text;
 }
 
 }  // namespace

@@ -83,15 +83,16 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     EXPECT_EQ(ReadFile(fixture.dir / "chip.bin.port1").substr(0x1E000, 992),
               std::string(image.begin(), image.end()));
 
-    // A link that fails one request in ten: the run fails, and the file keeps what it left.
+    // A link with a fault in about one request of seven: the run fails, and the file keeps what it
+    // left.
     WriteFile(fixture.dir / "Device.ini",
-              Ini("SimFlashFile: chip.bin\r\nSimFaultRate: 100\r\nSimFaultSeed: 7\r\n"));
+              Ini("SimFlashFile: chip.bin\r\nSimFaultRate: 150\r\nSimFaultSeed: 7\r\n"));
     fixture.log.Take();
     {
         DeviceSession session(clock, now);
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         EXPECT_EQ(fixture.log.Take(),
-                  "Simulator: 100 faults per 1000 requests (fail, drop, flip-read, flip-write, "
+                  "Simulator: 150 faults per 1000 requests (fail, drop, flip-read, flip-write, "
                   "lost-read, wrong-read), seed 7.\r\n"
                   "Driver found! Work for generate hex file and programming flash ...\r\n"
                   "Simulated chip: programming goes to the chip simulator, no hardware is "

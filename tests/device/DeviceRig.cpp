@@ -29,6 +29,8 @@ bool RecordingDevice::Request(uint32_t code, std::span<const uint8_t> input,
     const std::string described = DescribeRequest(code, input);
     if (recording)
         requests.push_back(described);
+    if (onRequest)
+        onRequest(described);
     if (failFrom && (dead_ || described.starts_with(*failFrom))) {
         dead_ = true;
         return false;

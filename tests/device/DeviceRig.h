@@ -38,6 +38,8 @@ class RecordingDevice : public DriverDevice {
 
     std::vector<std::string> requests;
     bool recording = true;
+    // Sees each request, described, before it is passed on (a test changes the chip there).
+    std::function<void(const std::string& request)> onRequest;
     std::function<std::optional<uint8_t>(uint8_t reg, int nth)> answer;
     // Reads of this register fail at the driver (recorded, not passed on).
     std::optional<uint8_t> failReadsOf;
