@@ -1,10 +1,11 @@
 // Programming time on the chip simulator over a modelled link, with the flash's typical and
-// its maximum (slow) datasheet times. Every request costs a fixed
-// time plus a time per register byte carried; sleeps of the engine add their time; the
-// simulator's busy times run on the same virtual clock. Reported beside each run: requests per
-// page, the virtual total, and the physical bound of the link (the image crossing it once to
-// be written and once to be read back, in the fewest requests: one 32-byte write and one
-// 32-byte read per page).
+// its maximum (slow) datasheet times. Every request costs a fixed time plus a time per register
+// byte carried; sleeps of the engine add their time; the simulator's busy times run on the same
+// virtual clock. Reported beside each run: the virtual total, the floor and the ratio to it,
+// and the requests per page split by what they are for (the flash protocol, the safety rules,
+// busy polls). The floor is the image crossing the link once to be written and once to be read
+// back in the fewest requests (one 32-byte write and one 32-byte read per page) plus the flash's
+// own program and erase times.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,12 +35,13 @@ constexpr LinkModel kI2c{"i2c_400k", 3 * 22.5, 22.5};
 
 class VirtualClock : public Clock {
   public:
-    void SleepMs(uint32_t ms) override {
-        nowUs += ms * 1000.0;
-        sleptMs += ms;
+    void SleepMs(uint32_t ms) override { SleepUs(ms * 1000); }
+    void SleepUs(uint32_t us) override {
+        nowUs += us;
+        sleptMs += us / 1000.0;
     }
     double nowUs = 0;
-    uint64_t sleptMs = 0;
+    double sleptMs = 0;
 };
 
 class LinkDevice : public DriverDevice {
@@ -92,8 +94,9 @@ void ProgramImage(benchmark::State& state, LinkModel link, SimulatorOptions timi
     job.length = size;
     job.slave = 0x01;
     SimulatorCounters counters;
+    FlashRequestCounts split;
     double virtualMs = 0;
-    uint64_t sleptMs = 0;
+    double sleptMs = 0;
     for (auto _ : state) {
         VirtualClock clock;
         auto chip = std::make_shared<ChipSimulator>(
@@ -108,20 +111,27 @@ void ProgramImage(benchmark::State& state, LinkModel link, SimulatorOptions timi
         if (!ok)
             state.SkipWithError("programming failed");
         counters = chip->Counters();
+        split = session.lastRunRequests;
         virtualMs = clock.nowUs / 1000.0;
         sleptMs = clock.sleptMs;
         state.SetIterationTime(clock.nowUs / 1e6);
     }
     const double pages = size / 32.0;
-    const double boundMs = (2 * pages * link.perRequestUs + 2.0 * size * link.perByteUs) / 1000.0;
+    const double sectors = size == kFirmwareImageSize ? 15 : 1;
+    const double floorMs = (2 * pages * link.perRequestUs + 2.0 * size * link.perByteUs +
+                            pages * timing.pageProgramUs + sectors * timing.sectorEraseUs) /
+                           1000.0;
     state.counters["pages"] = pages;
     state.counters["requests"] = static_cast<double>(counters.requests);
     state.counters["req_per_page"] = static_cast<double>(counters.requests) / pages;
+    state.counters["protocol_per_page"] = static_cast<double>(split.protocol) / pages;
+    state.counters["safety_per_page"] = static_cast<double>(split.safety) / pages;
+    state.counters["busy_per_page"] = static_cast<double>(split.busy) / pages;
     state.counters["link_bytes"] = static_cast<double>(counters.bytesMoved);
     state.counters["total_ms"] = virtualMs;
-    state.counters["sleep_ms"] = static_cast<double>(sleptMs);
-    state.counters["bound_ms"] = boundMs;
-    state.counters["x_bound"] = virtualMs / boundMs;
+    state.counters["sleep_ms"] = sleptMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["x_floor"] = virtualMs / floorMs;
     state.counters["ignored"] = static_cast<double>(counters.ignoredCommands);
 }
 

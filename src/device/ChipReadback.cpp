@@ -1,8 +1,11 @@
 #include "device/ChipReadback.h"
 
+#include <algorithm>
+
 #include "base/Crc32.h"
 #include "base/Text.h"
 #include "device/EEpromUpdate.h"
+#include "device/FlashSequencer.h"
 #include "state/DeviceState.h"
 
 namespace ktp {
@@ -12,6 +15,8 @@ namespace {
 // A read that failed on a busy or noisy bus usually succeeds when sent again; a chip that does
 // not answer fails every attempt.
 constexpr int kPageReadAttempts = 3;
+// Loaded into the read buffer where a read must be told from a lost one.
+constexpr uint8_t kReadPattern = 0xA5;
 
 }  // namespace
 
@@ -22,26 +27,21 @@ std::span<const uint8_t, kChipAreaBytes> ChipArea(const ChipAreas& areas, size_t
 
 std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session, uint8_t port,
                                            uint8_t slave) {
-    CEEpromUpdate eeprom(session.channel, session.clock);
-    // The channel is held for the whole read: no other thread's program or erase can make the
-    // flash busy between two pages, so after one page has been read the next ones need no wait
-    // for a ready flash. After a failed read the wait comes back.
-    const auto hold = session.channel.Hold();
-    bool ready = false;
+    // Each page read is proven to have run (a lost command would hand over the page read
+    // before); the areas' CRC32s then judge the bytes.
+    FlashSequencer sequencer(session.channel, session.clock, port, slave);
     ChipAreas areas{};
     for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
         const uint32_t address = kCustomerFlashAddress + at;
-        std::span<uint8_t, kFlashPage> page(areas.data() + at, kFlashPage);
+        FlashPage page;
         bool read = false;
-        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt) {
-            read = ready ? eeprom.ReadPageOfReadyFlash(port, slave, address, page)
-                         : eeprom.ReadFlashPage(port, slave, address, page);
-            ready = read;
-        }
+        for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt)
+            read = sequencer.ReadUnknownPage(address, page, kReadPattern, true);
         if (!read) {
             log.Append(Format("Read flash page at %x failed.\r\n", address));
             return std::nullopt;
         }
+        std::copy(page.begin(), page.end(), areas.begin() + at);
     }
     return areas;
 }

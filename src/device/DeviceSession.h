@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -16,18 +15,10 @@
 #include "device/DriverBackend.h"
 #include "device/EEpromUpdate.h"
 #include "device/FlashRun.h"
+#include "device/FlashSequencer.h"
 #include "device/RegisterOperation.h"
 
 namespace ktp {
-
-// The pages of the last programming run as the chip returned them when they were read back
-// after their last write (or, for erased pages, after the erase), by flash address, on the
-// run's port and slave. Filled by the run's worker, read once the run has ended.
-struct VerifiedPages {
-    uint8_t port = 0;
-    uint8_t slave = 0;
-    std::map<uint32_t, std::array<uint8_t, kFlashPage>> pages;
-};
 
 class DeviceSession {
   public:
@@ -56,7 +47,8 @@ class DeviceSession {
     // 16-byte data records read by LoadHexFile in this run of the program; never reset.
     uint32_t HexRecordCount = 0;
 
-    VerifiedPages verified;
+    // Requests of the last programming run by what they were for.
+    FlashRequestCounts lastRunRequests;
 
     // The flash update; declared last, so that its worker ends before the channel goes.
     FlashRun run;

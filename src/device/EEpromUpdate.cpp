@@ -145,14 +145,8 @@ bool CEEpromUpdate::ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address,
     // A read whose command was not given or not seen done delivers nothing: the read buffer
     // would still hold the page read before, and the caller's preset stays. So does a read
     // sent to a flash still busy with an erase or a program, which ignores it.
-    return WaitFlashReady(port, slave, 0, kMaxStatusCount) &&
-           ReadPageOfReadyFlash(port, slave, address, out);
-}
-
-bool CEEpromUpdate::ReadPageOfReadyFlash(uint8_t port, uint8_t slave, uint32_t address,
-                                         std::span<uint8_t, 32> out) {
-    const auto hold = channel_.Hold();
-    if (!SetFlashAddress(port, slave, address) || !SetTransferLength(port, slave) ||
+    if (!WaitFlashReady(port, slave, 0, kMaxStatusCount) ||
+        !SetFlashAddress(port, slave, address) || !SetTransferLength(port, slave) ||
         !SetBits(port, slave, kRegCommand, 0x02) || !WaitDone(port, slave)) {
         return false;
     }

@@ -52,10 +52,6 @@ class CEEpromUpdate {
     bool SetFlashAddress(uint8_t port, uint8_t slave, uint32_t address);
     // Returns whether the page was read; when not, `out` keeps what the caller put there.
     bool ReadFlashPage(uint8_t port, uint8_t slave, uint32_t address, std::span<uint8_t, 32> out);
-    // ReadFlashPage without its wait for a ready flash: only for a caller that holds the
-    // channel and has read a page since the last program, erase or status write it sent.
-    bool ReadPageOfReadyFlash(uint8_t port, uint8_t slave, uint32_t address,
-                              std::span<uint8_t, 32> out);
     // True when the program command reached the chip and the flash was seen ready again.
     bool ProgramFlashPage(uint8_t port, uint8_t slave, uint32_t address);
     bool WriteFlashPage(uint8_t port, uint8_t slave, uint32_t address,

@@ -374,10 +374,15 @@ bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage&
     return End(read);
 }
 
-bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern) {
+bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern,
+                                     bool chained) {
     const auto hold = Begin();
     bool read = false;
     if (SetAddress(address, AddressProof::Twice)) {
+        // A read that brings other bytes than the buffer held ran. Only then is one corrupted
+        // bit of a lost read taken for the page, so the marker never reads this way.
+        if (chained && readBuffer_)
+            read = ReadCommand(out);
         // A page that holds the first pattern itself reads as a lost command; the second one,
         // its inverse, tells the two apart.
         for (int attempt = 0; attempt < 2 * kAttempts && !read; ++attempt) {

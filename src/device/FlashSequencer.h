@@ -67,8 +67,10 @@ class FlashSequencer {
     bool ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
                   AddressProof proof = AddressProof::Twice);
     // Reads a page whose content is not known, proving the read with two patterns loaded into
-    // the read buffer in turn: a result equal to the pattern loaded is no read.
-    bool ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern);
+    // the read buffer in turn: a result equal to the pattern loaded is no read. `chained`: a
+    // result other than the page read before proves the read as well (pages read one after
+    // the other, their bytes checked by a CRC afterwards).
+    bool ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern, bool chained = false);
 
     // Requests that count to the safety rules whatever they are (the read-back after the last
     // write) while alive.

@@ -199,11 +199,8 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
                                                              : AddressProof::Once;
             same = sequencer_.ReadPage(address, readBack, page, proof) && readBack == page;
         }
-        if (same) {
-            if (verified_)
-                verified_->pages[address] = readBack;
+        if (same)
             continue;
-        }
         log_.Append(Format("Read back: page 0x%x differs from the image.\r\n", address));
         const uint32_t sector = address & ~(kSectorSize - 1);
         if (differing.empty() || differing.back() != sector)
@@ -244,8 +241,6 @@ void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<co
 
 int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data) {
     Report(FlashPhase::Erasing, 0);
-    if (verified_)
-        *verified_ = {port_, slave_, {}};
     const bool firmware = size == kFirmwareImageSize && data.size() >= size;
     if (!firmware && (start != kCustomerFlashAddress || size > data.size() ||
                       kCustomerFlashAddress + size > kFlashSize)) {
@@ -358,8 +353,8 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
     FlashUpdater updater(session.channel, session.clock, log, session.rememberedBankB, job.port,
                          job.slave);
     updater.SetProgressReport(progress);
-    updater.SetVerifiedPages(&session.verified);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
+    session.lastRunRequests = updater.Counts();
     LogDeviceNotes(session.channel, log);
     // A chip whose programming cannot be kept (the simulator's flash file could not be
     // written) holds nothing after the run: the run fails with the reason.

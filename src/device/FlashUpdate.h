@@ -39,9 +39,6 @@ class FlashUpdater {
 
     // Where the phase and the percentage go while the run goes on (optional).
     void SetProgressReport(ProgressReport progress) { progress_ = std::move(progress); }
-    // Where the run keeps each page of the image as its read-back after the last write of the
-    // run found it (optional).
-    void SetVerifiedPages(VerifiedPages* verified) { verified_ = verified; }
     int UpdateFlash(uint32_t start, uint32_t size, std::span<const uint8_t> data);
     const FlashRequestCounts& Counts() const { return sequencer_.Counts(); }
 
@@ -84,7 +81,6 @@ class FlashUpdater {
     uint8_t port_;
     uint8_t slave_;
     ProgressReport progress_;
-    VerifiedPages* verified_ = nullptr;
     int recoveries_ = 0;
     uint64_t lastPercent_ = 0;
     Page lastRead_{};
