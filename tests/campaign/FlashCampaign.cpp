@@ -97,10 +97,9 @@ bool Equal(const std::array<uint8_t, kChipFlashSize>& a,
 }  // namespace
 
 std::string RunCase::Describe() const {
-    const std::string kindName =
-        kind < static_cast<int>(kFaultKindNames.size())
-            ? std::string(kFaultKindNames[static_cast<size_t>(kind)])
-            : "all";
+    const std::string kindName = kind < static_cast<int>(kFaultKindNames.size())
+                                     ? std::string(kFaultKindNames[static_cast<size_t>(kind)])
+                                     : "all";
     return Format("run %llu: %s, %s timing, port %u, bank %c running, %s at %u per 1000, seed %llu",
                   static_cast<unsigned long long>(index), firmware ? "firmware" : "customer data",
                   slow ? "slow" : "typical", port, runningB ? 'B' : 'A', kindName.c_str(), rate,
@@ -158,8 +157,8 @@ RunOutcome Run(const RunCase& run) {
                                      FaultKind::LostRead, FaultKind::WrongRead};
     const FaultPlan plan =
         PlanOfKinds(run.rate / 1000.0 / static_cast<double>(kinds.size()), kinds);
-    auto link = std::make_unique<LinkBackend>(std::make_unique<SimulatorBackend>(chip0, chip1),
-                                              clock);
+    auto link =
+        std::make_unique<LinkBackend>(std::make_unique<SimulatorBackend>(chip0, chip1), clock);
     FaultInjectingBackend backend(std::move(link), plan, run.seed);
     session.channel.FindDevice(backend, *ParseGuid(kSimulatorGuid));
 
@@ -181,14 +180,15 @@ RunOutcome Run(const RunCase& run) {
 
     const auto after = chip.Flash();
     outcome.otherPortTouched = other.Flash() != otherBefore;
-    outcome.runningBankHarmed = !Equal(before, after, runningAt, runningAt + kFirmwareImageSize, outcome.harm);
+    outcome.runningBankHarmed =
+        !Equal(before, after, runningAt, runningAt + kFirmwareImageSize, outcome.harm);
     const bool markedB = after[kBankMarkerPage] != 0xFF;
     const auto marked = Range(after, markedB ? kBankBTarget : 0, kFirmwareImageSize);
     const bool markerWhole = std::all_of(after.begin() + kBankMarkerPage + 1,
                                          after.begin() + kBankMarkerPage + kFlashPage,
                                          [](uint8_t b) { return b == 0xFF; });
-    outcome.bricked = !markerWhole || (marked != Range(before, runningAt, kFirmwareImageSize) &&
-                                       marked != image);
+    outcome.bricked =
+        !markerWhole || (marked != Range(before, runningAt, kFirmwareImageSize) && marked != image);
     if (run.firmware) {
         outcome.falseSuccess = outcome.succeeded && (markedB == run.runningB || marked != image);
     } else {

@@ -27,10 +27,10 @@ struct RunCase {
 RunCase CaseOf(uint64_t index);
 
 struct RunOutcome {
-    bool succeeded = false;         // the run reported success
-    bool falseSuccess = false;      // ... over a flash that does not hold the image
+    bool succeeded = false;          // the run reported success
+    bool falseSuccess = false;       // ... over a flash that does not hold the image
     bool runningBankHarmed = false;  // the bank the chip ran before the run changed
-    bool bricked = false;           // the marker points at a bank without a whole image
+    bool bricked = false;            // the marker points at a bank without a whole image
     bool otherPortTouched = false;
     bool reportMismatch = false;  // the result and the log's result line disagree
     uint64_t faults = 0;

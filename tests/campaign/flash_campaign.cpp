@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     }
     const uint64_t runs = std::strtoull(argv[1], nullptr, 10);
     const uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
-    const unsigned threads =
-        argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10))
-                 : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10))
+                                      : std::max(1u, std::thread::hardware_concurrency());
     Totals totals;
     std::mutex mutex;
     std::vector<std::thread> workers;

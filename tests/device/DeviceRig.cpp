@@ -38,7 +38,17 @@ bool RecordingDevice::Request(uint32_t code, std::span<const uint8_t> input,
     const auto request = DecodeRegisterRequest(input);
     if (failReadsOf && code == kBackendReadCode && request && request->reg == *failReadsOf)
         return false;
+    if (tamper && code == kBackendWriteCode && request) {
+        std::vector<uint8_t> changed(input.begin(), input.end());
+        const Fate fate =
+            tamper(described, std::span<uint8_t>(changed).subspan(kRequestHeader, request->count));
+        if (fate != Fate::Pass)
+            return fate == Fate::Drop;
+        return next_->Request(code, changed, output);
+    }
     const bool done = next_->Request(code, input, output);
+    if (done && reply && code == kBackendReadCode && request)
+        reply(described, output.subspan(kRequestHeader, request->count));
     if (done && code == kBackendReadCode && request && request->count == 1) {
         const int nth = ++readsOf[request->reg];
         if (answer) {

@@ -35,8 +35,10 @@ class RecordingDevice : public DriverDevice {
     explicit RecordingDevice(std::unique_ptr<DriverDevice> next) : next_(std::move(next)) {}
     bool Request(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) override;
     std::string SaveState() override { return next_->SaveState(); }
+    size_t MaxWrite(uint8_t) const override { return maxWrite; }
 
     std::vector<std::string> requests;
+    size_t maxWrite = kMaxTransfer;  // 32 stands for an SMBus-only adapter
     bool recording = true;
     // Sees each request, described, before it is passed on (a test changes the chip there).
     std::function<void(const std::string& request)> onRequest;
@@ -47,6 +49,11 @@ class RecordingDevice : public DriverDevice {
     // that dies).
     std::optional<std::string> failFrom;
     std::array<int, 256> readsOf{};
+    // Sees every write with its data bytes, which it may change, and says what becomes of it.
+    enum class Fate { Pass, Drop, Fail };
+    std::function<Fate(const std::string& described, std::span<uint8_t> data)> tamper;
+    // May change the bytes a read returns.
+    std::function<void(const std::string& described, std::span<uint8_t> data)> reply;
 
   private:
     std::unique_ptr<DriverDevice> next_;

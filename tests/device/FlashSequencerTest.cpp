@@ -1,0 +1,124 @@
+// The requests of the proven sequences, recorded at the driver: what a page costs once the
+// run's registers are known, and where the proofs sit.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+#include "device/FlashSequencer.h"
+
+namespace ktp::test {
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+std::string Bytes(const FlashPage& page) {
+    std::string text;
+    for (uint8_t b : page)
+        text += Format(" %.2x", b);
+    return text;
+}
+
+FlashPage PageOf(uint32_t seed) {
+    FlashPage page;
+    const auto bytes = PatternBytes(page.size(), seed);
+    std::copy(bytes.begin(), bytes.end(), page.begin());
+    return page;
+}
+
+TEST_F(DeviceRig, PagesCostTheirProofsAndNoMore) {
+    Attach();
+    FlashSequencer sequencer(session.channel, clock, 0, 1);
+    ASSERT_TRUE(sequencer.ClearProtection(kCustomerFlashAddress));
+    Take();
+    const FlashPage first = PageOf(1);
+    const FlashPage second = PageOf(2);
+    FlashPage out;
+    // The controller is busy for a moment after each command: with no time passing on this
+    // link, the first look at 0x05 finds it busy.
+    const Requests commandDone = {"R 01 05", "R 01 05"};
+    auto command = [&](const char* bits) {
+        Requests sent = {std::string("W 01 30 ") + bits};
+        sent.insert(sent.end(), commandDone.begin(), commandDone.end());
+        return sent;
+    };
+    auto concat = [](std::initializer_list<Requests> parts) {
+        Requests all;
+        for (const Requests& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Requests statusPass = concat({{"W 01 5c 80"}, commandDone, {"R 01 35"}});
+
+    ASSERT_TRUE(sequencer.ProgramPage(0x1E020, first));
+    ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
+    EXPECT_EQ(out, first);
+    // The first page: length in the block, two address reads, the read buffer loaded with
+    // the page's inverse before the read (nothing is known of what it held).
+    FlashPage inverse;
+    for (size_t i = 0; i < inverse.size(); ++i)
+        inverse[i] = static_cast<uint8_t>(~first[i]);
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 0c 2", "R 01 0c 2"},
+                              command("40"),
+                              {"W 01 30 01"},
+                              statusPass,
+                              {"W 01 3c" + Bytes(inverse), "R 01 3c 32"},
+                              command("02"),
+                              {"R 01 3c 32"}}));
+
+    // The next page: no length, no load: the buffer holds the first page, far from this one.
+    ASSERT_TRUE(sequencer.ProgramPage(0x1E040, second));
+    ASSERT_TRUE(sequencer.ReadPage(0x1E040, out, second));
+    EXPECT_EQ(out, second);
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 0c 2", "R 01 0c 2"},
+                              command("40"),
+                              {"W 01 30 01"},
+                              statusPass,
+                              command("02"),
+                              {"R 01 3c 32"}}));
+
+    // A page read whose content proves its address: the address write alone.
+    ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first, AddressProof::Content));
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 20"}, command("02"), {"R 01 3c 32"}}));
+}
+
+// An adapter that writes 32 bytes at a time gets the page write in two pieces.
+TEST_F(DeviceRig, PageWriteIsSplitForAnAdapterOf32Bytes) {
+    Attach();
+    recorder->maxWrite = 32;
+    const auto image = PatternBytes(992, 8);
+    ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), log)) << log.Text();
+    EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, image.size()), image);
+    const Requests sent = Take();
+    EXPECT_NE(
+        std::find(sent.begin(), sent.end(), Format("W 01 2c %.2x %.2x", image[30], image[31])),
+        sent.end());
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& request) {
+        return request.size() > std::string("W 01 0c").size() + 3 * 32;
+    }));
+}
+
+// Another sequence between two of this one's steps: what was known of the registers is
+// forgotten and proven again.
+TEST_F(DeviceRig, AnotherSequenceMakesTheKnownRegistersUnknown) {
+    Attach();
+    FlashSequencer sequencer(session.channel, clock, 0, 1);
+    ASSERT_TRUE(sequencer.ClearProtection(kCustomerFlashAddress));
+    const FlashPage first = PageOf(1);
+    ASSERT_TRUE(sequencer.ProgramPage(0x1E020, first));
+    // A service read moves the address and overwrites the read buffer.
+    std::array<uint8_t, 32> other{};
+    ASSERT_TRUE(eeprom.ReadFlashPage(0, 1, 0x00000, other));
+    Take();
+    FlashPage out;
+    ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
+    EXPECT_EQ(out, first);
+    const Requests sent = Take();
+    EXPECT_EQ(sent.front(), "R 01 03");  // bit 16 proven again
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 0c 2"), sent.end());
+}
+
+}  // namespace
+
+}  // namespace ktp::test
