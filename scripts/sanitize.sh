@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer stage of CI, run by scripts/test.sh under CI (or alone): with clang,
 #  - every test under the address and undefined-behaviour sanitizers (build-asan/), the fuzz
-#    targets built in the same tree;
+#    targets built in the same tree; the fault campaign's shards, which only repeat the engine
+#    the device tests cover, run in the ci build alone;
 #  - every fuzz target over its seeds, then a short fuzzing pass from a fresh copy of them;
 #  - the device tests, the ones with threads, under ThreadSanitizer (build-tsan/).
 # Usage: scripts/sanitize.sh [seconds of fuzzing per target, default 5]
