@@ -68,10 +68,6 @@ bool FlashUpdater::EraseProven(uint32_t sector) {
 }
 
 bool FlashUpdater::EraseCustomerArea() {
-    if (!sequencer_.ClearProtection(kCustomerFlashAddress)) {
-        log_.Append("Flash preparation failed, nothing erased.\r\n");
-        return false;
-    }
     if (!EraseProven(kCustomerFlashAddress))
         return false;
     Page first;
@@ -83,20 +79,20 @@ bool FlashUpdater::EraseCustomerArea() {
 }
 
 bool FlashUpdater::EraseTarget(const Image& image, bool firmware) {
+    // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase reaches sector 0x1D000 as well:
+    // without it the last 0xC00 bytes would land on what an earlier image left there.
+    const bool bankA = image.target == 0;
+    const uint32_t first = !firmware ? kCustomerFlashAddress : bankA ? 0x00000 : 0x0F000;
+    const uint32_t last = bankA ? 0x0D000 : 0x1D000;
+    if (!sequencer_.ClearProtection(first)) {
+        log_.Append("Flash preparation failed, nothing erased.\r\n");
+        return false;
+    }
     if (!firmware) {
         if (!EraseCustomerArea())
             return false;
         log_.Append("Customer area erase done...\r\n");
         return true;
-    }
-    // Bank B is written to 0x0FC00 .. 0x1DBFF, so its erase reaches sector 0x1D000 as well:
-    // without it the last 0xC00 bytes would land on what an earlier image left there.
-    const bool bankA = image.target == 0;
-    const uint32_t first = bankA ? 0x00000 : 0x0F000;
-    const uint32_t last = bankA ? 0x0D000 : 0x1D000;
-    if (!sequencer_.ClearProtection(first)) {
-        log_.Append("Flash preparation failed, nothing erased.\r\n");
-        return false;
     }
     for (uint32_t sector = first; sector <= last; sector += kSectorSize) {
         if (!EraseProven(sector))
@@ -191,9 +187,9 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
         bool same = false;
         // A corrupted transfer is read again, not written again.
         for (int attempt = 0; attempt <= kMaxRewrites && !same; ++attempt) {
-            // A page read again after a mismatch proves its address: the first read may have
-            // gone to another page through a corrupted address write.
-            // The bytes of a page found nowhere else in the image prove its address.
+            // The bytes of a page found nowhere else in the image prove its address, one read
+            // of the registers that of a repeated page; a page read again after a mismatch
+            // proves it twice (the first read may have gone to another page).
             const AddressProof proof = attempt > 0           ? AddressProof::Twice
                                        : image.unique[index] ? AddressProof::Content
                                                              : AddressProof::Once;
