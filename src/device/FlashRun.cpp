@@ -15,6 +15,8 @@ std::string FlashProgressText(FlashProgress progress) {
             return "Programming and verifying " + percent;
         case FlashPhase::Switching:
             return "Switching bank " + percent;
+        case FlashPhase::ReadingBack:
+            return "Reading back " + percent;
         case FlashPhase::Succeeded:
             return "Flash update succeeded";
         case FlashPhase::Failed:

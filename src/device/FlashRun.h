@@ -14,11 +14,11 @@
 
 namespace ktp {
 
-enum class FlashPhase { Idle, Erasing, Programming, Switching, Succeeded, Failed };
+enum class FlashPhase { Idle, Erasing, Programming, Switching, ReadingBack, Succeeded, Failed };
 
 struct FlashProgress {
     FlashPhase phase = FlashPhase::Idle;
-    int percent = 0;  // of the pages programmed
+    int percent = 0;  // of the pages programmed, or read back after the last write
 };
 
 using ProgressReport = std::function<void(FlashProgress)>;

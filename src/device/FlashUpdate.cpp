@@ -181,6 +181,7 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
     }
     std::vector<uint32_t> differing;
     for (size_t index = 0; index < image.pages.size(); ++index) {
+        Report(FlashPhase::ReadingBack, static_cast<int>(index * 100 / image.pages.size()));
         const uint32_t address = image.PageAddress(index);
         const Page& page = image.pages[index];
         Page readBack = Erased();
@@ -302,8 +303,10 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     // of the run, the switch included: a corrupted command may have spoilt a verified page.
     for (;;) {
         const auto differing = ReadBackImage(image);
-        if (differing && differing->empty())
+        if (differing && differing->empty()) {
+            Report(FlashPhase::ReadingBack, 100);
             break;
+        }
         bool repaired = differing.has_value();
         for (size_t i = 0; repaired && i < differing->size(); ++i) {
             const uint32_t sector = (*differing)[i];

@@ -45,6 +45,7 @@ TEST(FlashRun, ProgressInWords) {
         {{FlashPhase::Erasing, 0}, "Erasing 0%"},
         {{FlashPhase::Programming, 42}, "Programming and verifying 42%"},
         {{FlashPhase::Switching, 100}, "Switching bank 100%"},
+        {{FlashPhase::ReadingBack, 40}, "Reading back 40%"},
         {{FlashPhase::Succeeded, 100}, "Flash update succeeded"},
         {{FlashPhase::Failed, 25}, "Flash update failed at 25%"},
     };
