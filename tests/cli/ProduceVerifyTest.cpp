@@ -54,9 +54,9 @@ TEST(ProduceVerify, ChipWhoseReadBackDiffersIsNotPassed) {
 // but the unit is judged by what the chip holds afterwards and fails.
 TEST(ProduceVerify, PageChangedAfterTheRunFailsTheUnit) {
     ProduceRig rig;
-    const uint32_t changed = kCustomerFlashAddress + 0x40;
+    constexpr uint32_t changed = kCustomerFlashAddress + 0x40;
     // The test pulse follows the run's last verification read.
-    rig.recorder->onRequest = [&rig, changed](const std::string& request) {
+    rig.recorder->onRequest = [&rig](const std::string& request) {
         if (request.starts_with("T "))
             rig.chip->SetFlash(std::vector<uint8_t>(kFlashPage, 0x00), changed);
     };
