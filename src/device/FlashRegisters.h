@@ -42,6 +42,7 @@ inline constexpr uint8_t kCommandBits =
 inline constexpr uint8_t kInstrWriteDisable = 0x04;
 inline constexpr uint8_t kInstrWriteEnable = 0x06;
 inline constexpr uint8_t kInstrSectorErase = 0x20;
+inline constexpr uint8_t kInstrNone = 0x00;  // no instruction: the flash takes it as nothing
 
 // Bits of the flash status register (the copy in 0x35).
 inline constexpr uint8_t kStatusBusy = 0x01;

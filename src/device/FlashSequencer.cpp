@@ -286,14 +286,16 @@ bool FlashSequencer::EnsureWriteDisabled() {
 
 bool FlashSequencer::ClearProtection(uint32_t park) {
     const auto hold = Begin();
-    bool cleared = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80) &&
-                   SetAddress(park, AddressProof::Twice) &&
-                   (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
-                   HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_);
-    if (cleared) {
-        // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
+    bool cleared = false;
+    for (int attempt = 0; attempt < kAttempts && !cleared; ++attempt) {
         uint8_t value = 0;
-        cleared = Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
+        cleared = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80) &&
+                  SetAddress(park, AddressProof::Twice) &&
+                  (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
+                  HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) &&
+                  HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
+                  Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
+        // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
         const uint8_t wanted = static_cast<uint8_t>(value & 0x43);
         cleared = cleared && WriteByte(kRegStatusValue, wanted, Cost::Protocol) &&
                   ReadsShow(kRegStatusValue, std::span<const uint8_t>(&wanted, 1)) &&
@@ -308,11 +310,14 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
 
 bool FlashSequencer::EraseSector(uint32_t sector) {
     const auto hold = Begin();
-    bool erased = HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
-                  HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
+    bool erased = HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
                   SetAddress(sector, AddressProof::Twice) &&
-                  (ready_ || WaitReady(0, 1000, kEraseBoundUs)) && Command(kCmdInstruction) &&
-                  WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
+                  (ready_ || WaitReady(0, 1000, kEraseBoundUs)) &&
+                  HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
+                  Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
+    // The erase instruction is there only for this command: a command bit corrupted on the way
+    // then sends nothing that erases.
+    erased = HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) && erased;
     if (erased) {
         ready_ = false;
         // An erase that started keeps the flash busy far longer than this first look: a flash

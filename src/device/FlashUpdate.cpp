@@ -12,10 +12,9 @@ namespace ktp {
 namespace {
 
 constexpr int kMaxRewrites = 2;
-// Sector erases a run may add to mend pages that keep failing, during programming and after
-// the read-back: enough for a page spoilt by one corrupted transfer, few enough that a worn
-// chip fails in reasonable time.
-constexpr int kMaxRecoveries = 2;
+// Times a sector may be erased again to mend pages that keep failing: enough for pages spoilt
+// by corrupted transfers, few enough that a worn chip fails in reasonable time.
+constexpr int kMaxMends = 2;
 // Marker reads that must agree before a bank is erased: a read of the wrong page looks like
 // an erased marker, so one or two could still agree by chance on a bad link.
 constexpr int kMarkerReads = 3;
@@ -48,14 +47,20 @@ std::optional<bool> FlashUpdater::ReadMarker() {
 std::optional<bool> FlashUpdater::ProveRunningBank() {
     if (!sequencer_.EnableFlashAccess() || !sequencer_.EnsureWriteDisabled())
         return std::nullopt;
+    // A read that is no marker page (a corrupted transfer) is read again; two marker pages
+    // that disagree end it.
     std::optional<bool> agreed;
-    for (int read = 0; read < kMarkerReads; ++read) {
+    int agreeing = 0;
+    for (int read = 0; read < 2 * kMarkerReads && agreeing < kMarkerReads; ++read) {
         const auto bankB = ReadMarker();
-        if (!bankB || (agreed && *agreed != *bankB))
+        if (!bankB)
+            continue;
+        if (agreed && *agreed != *bankB)
             return std::nullopt;
         agreed = bankB;
+        ++agreeing;
     }
-    return agreed;
+    return agreeing == kMarkerReads ? agreed : std::nullopt;
 }
 
 bool FlashUpdater::EraseProven(uint32_t sector) {
@@ -124,51 +129,58 @@ bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
     return true;
 }
 
-bool FlashUpdater::RepairSector(const Image& image, uint32_t sector) {
-    ++recoveries_;
-    if (!EraseProven(sector))
-        return false;
-    for (size_t index = 0; index < image.pages.size(); ++index) {
-        const uint32_t address = image.PageAddress(index);
-        if ((address & ~(kSectorSize - 1)) == sector && !ProgramVerified(image, index)) {
-            LogFailureDump(image.pages[index], lastRead_);
+bool FlashUpdater::MendSector(const Image& image, uint32_t sector) {
+    // NOR programming only clears bits: a page spoilt by a corrupted transfer is mended only
+    // by erasing its sector again.
+    for (;;) {
+        if (mends_[sector] == kMaxMends)
             return false;
+        ++mends_[sector];
+        log_.Append(Format("Erasing sector 0x%x again and programming its pages ...\r\n", sector));
+        if (!EraseProven(sector))
+            return false;
+        bool whole = true;
+        for (size_t index = 0; index < image.pages.size() && whole; ++index) {
+            if ((image.PageAddress(index) & ~(kSectorSize - 1)) != sector)
+                continue;
+            whole = ProgramVerified(image, index);
+            if (!whole && mends_[sector] == kMaxMends)
+                LogFailureDump(image.pages[index], lastRead_);
         }
+        if (whole)
+            return true;
     }
-    return true;
 }
 
 bool FlashUpdater::ProgramImage(const Image& image) {
-    for (size_t index = 0; index < image.pages.size();) {
+    // A page that keeps failing does not stop the run: its sector is erased again once every
+    // page has been written, and its pages are programmed then, so the rest of the sector is
+    // skipped now.
+    std::vector<uint32_t> spoilt;
+    for (size_t index = 0; index < image.pages.size(); ++index) {
         const uint32_t address = image.PageAddress(index);
         if (!ProgramVerified(image, index)) {
-            // NOR programming only clears bits: a page spoilt by a corrupted transfer is mended
-            // only by erasing its sector again.
-            if (recoveries_ == kMaxRecoveries) {
-                LogFailureDump(image.pages[index], lastRead_);
-                return false;
-            }
             const uint32_t sector = address & ~(kSectorSize - 1);
-            log_.Append(Format("Page 0x%x still differs, erasing sector 0x%x again ...\r\n",
+            log_.Append(Format("Page 0x%x still differs: sector 0x%x will be erased again.\r\n",
                                address, sector));
-            ++recoveries_;
-            if (!EraseProven(sector))
-                return false;
-            index = sector > image.target ? (sector - image.target) / kFlashPage : 0;
+            spoilt.push_back(sector);
+            while (index + 1 < image.pages.size() &&
+                   (image.PageAddress(index + 1) & ~(kSectorSize - 1)) == sector) {
+                ++index;
+            }
             continue;
         }
         const uint64_t percent = uint64_t{address - image.target} * 100 / image.size;
         // Reported before the line is logged: a window showing the progress as each line
-        // arrives then shows the same percentage as the line. A page programmed again after
-        // its sector was erased once more does not count the percentage down.
+        // arrives then shows the same percentage as the line.
         if (percent > lastPercent_) {
             Report(FlashPhase::Programming, static_cast<int>(percent));
             log_.Append(Format("%d%%\r\n", static_cast<int>(percent)));
             lastPercent_ = percent;
         }
-        ++index;
     }
-    return true;
+    return std::all_of(spoilt.begin(), spoilt.end(),
+                       [&](uint32_t sector) { return MendSector(image, sector); });
 }
 
 std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& image) {
@@ -277,7 +289,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     log_.Append("Starting FW update ...\r\n");
     log_.Append("0%\r\n");
     Report(FlashPhase::Programming, 0);
-    recoveries_ = 0;
+    mends_.clear();
     lastPercent_ = 0;
     if (!ProgramImage(image))
         return kUpdateVerifyFailed;
@@ -307,16 +319,9 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             Report(FlashPhase::ReadingBack, 100);
             break;
         }
-        bool repaired = differing.has_value();
-        for (size_t i = 0; repaired && i < differing->size(); ++i) {
-            const uint32_t sector = (*differing)[i];
-            repaired = recoveries_ < kMaxRecoveries;
-            if (repaired) {
-                log_.Append(
-                    Format("Erasing sector 0x%x again and programming its pages ...\r\n", sector));
-                repaired = RepairSector(image, sector);
-            }
-        }
+        const bool repaired =
+            differing && std::all_of(differing->begin(), differing->end(),
+                                     [&](uint32_t sector) { return MendSector(image, sector); });
         if (repaired)
             continue;
         if (firmware) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <utility>
@@ -65,11 +66,12 @@ class FlashUpdater {
     bool EraseCustomerArea();
     // Programs and verifies one page with its rewrites; false when it still differs.
     bool ProgramVerified(const Image& image, size_t index);
-    // Every page of the image with its rewrites; a page that keeps failing gets its sector
-    // erased again and the sector's pages programmed anew, a bounded number of times.
+    // Every page of the image with its rewrites; the sectors of pages that keep failing are
+    // mended afterwards.
     bool ProgramImage(const Image& image);
-    // Erases `sector` again and programs the image's pages in it.
-    bool RepairSector(const Image& image, uint32_t sector);
+    // Erases `sector` again and programs the image's pages in it, a bounded number of times a
+    // run; the failure dump when that is used up.
+    bool MendSector(const Image& image, uint32_t sector);
     // The whole image read back after the last write; the sectors of the pages that differ.
     std::optional<std::vector<uint32_t>> ReadBackImage(const Image& image);
     bool SwitchBank(int bank);
@@ -81,7 +83,7 @@ class FlashUpdater {
     uint8_t port_;
     uint8_t slave_;
     ProgressReport progress_;
-    int recoveries_ = 0;
+    std::map<uint32_t, int> mends_;  // by sector
     uint64_t lastPercent_ = 0;
     Page lastRead_{};
 };

@@ -214,6 +214,8 @@ void Totals::Add(const RunOutcome& outcome, const RunCase& run) {
     reportMismatches += outcome.reportMismatch;
     faults += outcome.faults;
     requests += outcome.requests;
+    ++byRate[run.rate].first;
+    byRate[run.rate].second += outcome.succeeded;
 }
 
 void Totals::Merge(const Totals& other) {
@@ -227,9 +229,19 @@ void Totals::Merge(const Totals& other) {
     reportMismatches += other.reportMismatches;
     faults += other.faults;
     requests += other.requests;
+    for (const auto& [rate, counts] : other.byRate) {
+        byRate[rate].first += counts.first;
+        byRate[rate].second += counts.second;
+    }
 }
 
 std::string Totals::Report() const {
+    std::string rates;
+    for (const auto& [rate, counts] : byRate) {
+        rates += Format("; at %u per 1000 %llu of %llu succeeded", rate,
+                        static_cast<unsigned long long>(counts.second),
+                        static_cast<unsigned long long>(counts.first));
+    }
     return Format(
         "runs %llu (firmware %llu), succeeded %llu, failed %llu; false successes %llu, running "
         "bank harmed %llu, bricked %llu, other port touched %llu, result and log disagree "
@@ -241,7 +253,8 @@ std::string Totals::Report() const {
         static_cast<unsigned long long>(runningBankHarmed),
         static_cast<unsigned long long>(bricked), static_cast<unsigned long long>(otherPortTouched),
         static_cast<unsigned long long>(reportMismatches), static_cast<unsigned long long>(faults),
-        static_cast<unsigned long long>(requests));
+        static_cast<unsigned long long>(requests)) +
+           rates;
 }
 
 }  // namespace ktp::campaign

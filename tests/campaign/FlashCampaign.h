@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 
 namespace ktp::campaign {
@@ -56,6 +58,8 @@ struct Totals {
     uint64_t reportMismatches = 0;
     uint64_t faults = 0;
     uint64_t requests = 0;
+    // Runs and successes by fault rate.
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> byRate;
     void Add(const RunOutcome& outcome, const RunCase& run);
     void Merge(const Totals& other);
     bool Sound() const {

@@ -133,8 +133,9 @@ TEST_F(RunningBank, DroppedAddressWriteWithAFlippedReadBackIsNotTrusted) {
 }
 
 // One flipped bit turns a page program into program and erase once a sector's first pages are
-// verified: the read-back after the last write finds them and the sector is mended.
-TEST_F(DeviceRig, CommandTurnedIntoAnEraseIsFoundAndMended) {
+// verified. The erase instruction register holds no erase outside the engine's own erases, so
+// the corrupted command erases nothing.
+TEST_F(DeviceRig, CommandTurnedIntoAnEraseErasesNothing) {
     Attach();
     recorder->recording = false;
     const auto image = PatternBytes(1984, 4);
@@ -145,13 +146,29 @@ TEST_F(DeviceRig, CommandTurnedIntoAnEraseIsFoundAndMended) {
         return Fate::Pass;
     };
     ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), log)) << log.Text();
+    EXPECT_EQ(programs, 63);  // the page of the corrupted command was programmed again
+    EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, image.size()), image);
+    EXPECT_EQ(chip->Counters().sectorErases, 1u);
+}
+
+// A verified page that changes afterwards (here on the chip itself, while a later page is
+// programmed) is found by the read-back after the last write, and its sector is mended.
+TEST_F(DeviceRig, PageSpoiltAfterItsVerificationIsFoundAndMended) {
+    Attach();
+    recorder->recording = false;
+    const auto image = PatternBytes(1984, 4);
+    int programs = 0;
+    recorder->tamper = [&](const std::string& described, std::span<uint8_t>) {
+        if (described == "W 01 30 01" && ++programs == 10)
+            chip->SetFlash(std::vector<uint8_t>(64, 0x00), kCustomerFlashAddress);
+        return Fate::Pass;
+    };
+    ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), log)) << log.Text();
     EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, image.size()), image);
     const std::string text = log.Take();
     EXPECT_NE(text.find("Read back: page 0x1e000 differs from the image.\r\n"
-                        "Read back: page 0x1e020 differs from the image.\r\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("Erasing sector 0x1e000 again and programming its pages ...\r\n"
+                        "Read back: page 0x1e020 differs from the image.\r\n"
+                        "Erasing sector 0x1e000 again and programming its pages ...\r\n"
                         "Read back 62 pages after the last write: all match.\r\n"),
               std::string::npos)
         << text;
@@ -201,7 +218,8 @@ TEST_F(DeviceRig, PageSpoiltByACorruptedTransferIsMendedByErasingItsSectorAgain)
     };
     ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), log)) << log.Text();
     EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, image.size()), image);
-    EXPECT_NE(log.Take().find("Page 0x1e020 still differs, erasing sector 0x1e000 again ...\r\n"),
+    EXPECT_NE(log.Take().find("Page 0x1e020 still differs: sector 0x1e000 will be erased again.\r\n"
+                              "Erasing sector 0x1e000 again and programming its pages ...\r\n"),
               std::string::npos);
     EXPECT_EQ(chip->Counters().sectorErases, 2u);
 }

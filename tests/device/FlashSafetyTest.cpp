@@ -171,7 +171,7 @@ TEST_P(FaultPatterns, NeverReportSuccessOverAWrongFlash) {
 
 INSTANTIATE_TEST_SUITE_P(Links, FaultPatterns,
                          ::testing::Values(FaultCase{"Typical", SimulatorOptions{}, 0.02},
-                                           FaultCase{"Slow", SlowTiming(), 0.004},
+                                           FaultCase{"Slow", SlowTiming(), 0.02},
                                            FaultCase{"Flaky", SimulatorOptions{}, 0.03}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 

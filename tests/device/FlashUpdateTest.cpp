@@ -64,8 +64,8 @@ struct StuckCell : DeviceRig {
     StuckCell() : DeviceRig(SimulatorOptions{.stuckAddress = 0x1E021, .stuckBits = 0x01}) {}
 };
 
-// A page that keeps failing gets its sector erased again and the sector's pages programmed anew,
-// twice; then the run fails with the dump.
+// A page that keeps failing gets its sector erased again and the sector's pages programmed anew
+// once every page is written, twice at most; then the run fails with the dump.
 TEST_F(StuckCell, PageThatNeverVerifiesIsRewrittenTwiceRecoveredTwiceThenDumped) {
     Attach();
     auto image = PatternBytes(992, 7);
@@ -78,12 +78,14 @@ TEST_F(StuckCell, PageThatNeverVerifiesIsRewrittenTwiceRecoveredTwiceThenDumped)
         read += Format("%.2x ", i == 0x21 ? 0x01 : image[i]);
     }
     const std::string verify = "Data verify failed! Address: 0x1e020, retry ...\r\n";
-    const std::string recovery = "Page 0x1e020 still differs, erasing sector 0x1e000 again ...\r\n";
+    const std::string spoilt =
+        "Page 0x1e020 still differs: sector 0x1e000 will be erased again.\r\n";
+    const std::string mend = "Erasing sector 0x1e000 again and programming its pages ...\r\n";
     EXPECT_EQ(log.Take(),
               "Customer area erase done...\r\n"
               "Port: 0, Slave : 1, Start address: 1e000, size = 3e0\r\n"
               "Starting FW update ...\r\n0%\r\n" +
-                  verify + verify + verify + recovery + verify + verify + verify + recovery +
+                  verify + verify + verify + spoilt + mend + verify + verify + verify + mend +
                   verify + verify + verify + written + "\r\n" + read +
                   "\r\nProgram Failed, pls. try again!\r\n");
     // Three rounds of page 0x1E000 once and page 0x1E020 three times; no Test_R pulse.
@@ -268,9 +270,9 @@ TEST(FaultyLink, SuccessIsLoggedOnlyWhenTheFlashHoldsTheImage) {
             ++failed;
         }
     }
-    // The patterns reach both outcomes.
+    // The patterns reach both outcomes (the engine mends most of what they spoil).
     EXPECT_GT(succeeded, 10);
-    EXPECT_GT(failed, 10);
+    EXPECT_GT(failed, 3);
 }
 
 // Busy for good after its first erase, with a controller that never reports done either.
