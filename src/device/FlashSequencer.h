@@ -13,7 +13,10 @@
 //  - A page read proves that its command ran: the read buffer must hold, before the command,
 //    bytes far from what the page should read (the page read before, or a pattern loaded for
 //    the purpose), so that a lost command cannot pass for the page.
-//  - An erase proves that it started: the flash must be seen busy right after it.
+//  - An erase proves that it started: the flash must be seen busy right after it. The erase
+//    instruction register holds no erase outside the sequencer's own erases, and the
+//    instruction register holds the write disable while pages outside a program are read, so
+//    that a corrupted command bit erases nothing.
 #pragma once
 
 #include <array>
