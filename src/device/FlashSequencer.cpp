@@ -315,15 +315,16 @@ bool FlashSequencer::EraseSector(uint32_t sector) {
                   (ready_ || WaitReady(0, 1000, kEraseBoundUs)) &&
                   HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
                   Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
-    // The erase instruction is there only for this command: a command bit corrupted on the way
-    // then sends nothing that erases.
-    erased = HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) && erased;
+    const bool taken = erased && WaitController();
+    // The erase instruction is there only for this command (changed once the controller has
+    // carried it out): a command bit corrupted on the way then sends nothing that erases.
+    erased = HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) && taken;
     if (erased) {
         ready_ = false;
         // An erase that started keeps the flash busy far longer than this first look: a flash
         // seen ready at once did not take the command.
         uint8_t status = 0;
-        erased = WaitController() && FetchStatus(status) && (status & kStatusBusy) &&
+        erased = FetchStatus(status) && (status & kStatusBusy) &&
                  WaitReady(kTypicalFlashTimes.sectorEraseUs, kTypicalFlashTimes.sectorEraseUs / 8,
                            kEraseBoundUs);
     }
