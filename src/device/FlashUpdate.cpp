@@ -15,9 +15,14 @@ constexpr int kMaxRewrites = 2;
 // Times a sector may be erased again to mend pages that keep failing: enough for pages spoilt
 // by corrupted transfers, few enough that a worn chip fails in reasonable time.
 constexpr int kMaxMends = 2;
-// Marker reads that must agree before a bank is erased: a read of the wrong page looks like
-// an erased marker, so one or two could still agree by chance on a bad link.
-constexpr int kMarkerReads = 3;
+// Marker reads that must agree before a bank is erased: a read that the controller sends to
+// another page of the erased marker sector looks like the bank A marker, so a few such reads
+// could still agree by chance on a bad link.
+constexpr int kMarkerReads = 8;
+// Tries of a bank switch; switching back to the bank the chip runs, after the new one could
+// not be mended, is the last thing between a failed run and a chip that does not start.
+constexpr int kSwitchAttempts = 3;
+constexpr int kSwitchBackAttempts = 8;
 // The pattern the read buffer is loaded with before a marker read: neither marker form, nor
 // one corrupted bit away from one.
 constexpr uint8_t kMarkerReadPattern = 0xA5;
@@ -44,8 +49,8 @@ std::optional<bool> FlashUpdater::ReadMarker() {
     return page[0] != 0xFF;
 }
 
-std::optional<bool> FlashUpdater::ProveRunningBank() {
-    if (!sequencer_.EnableFlashAccess() || !sequencer_.EnsureWriteDisabled())
+std::optional<bool> FlashUpdater::ProvenMarker() {
+    if (!sequencer_.EnsureWriteDisabled())
         return std::nullopt;
     // A read that is no marker page (a corrupted transfer) is read again; two marker pages
     // that disagree end it.
@@ -61,6 +66,12 @@ std::optional<bool> FlashUpdater::ProveRunningBank() {
         ++agreeing;
     }
     return agreeing == kMarkerReads ? agreed : std::nullopt;
+}
+
+std::optional<bool> FlashUpdater::ProveRunningBank() {
+    if (!sequencer_.EnableFlashAccess())
+        return std::nullopt;
+    return ProvenMarker();
 }
 
 bool FlashUpdater::EraseProven(uint32_t sector) {
@@ -218,20 +229,17 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
     return differing;
 }
 
-bool FlashUpdater::SwitchBank(int bank) {
+bool FlashUpdater::SwitchBank(int bank, int attempts) {
     Page marker = Erased();
     if (bank == 1)
         marker[0] = 0x00;
-    for (int attempt = 0; attempt <= kMaxRewrites; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!EraseProven(kBankMarkerSector))
             continue;
         // A bank 0 marker is the erased page: its program changes nothing, as before.
         sequencer_.ProgramPage(kBankMarkerPage, marker);
         // Read as the whole page that the switch leaves, by proven reads that all agree.
-        bool shows = sequencer_.EnsureWriteDisabled();
-        for (int read = 0; read < kMarkerReads && shows; ++read)
-            shows = ReadMarker() == (bank == 1);
-        if (shows)
+        if (ProvenMarker() == (bank == 1))
             return true;
     }
     return false;
@@ -299,7 +307,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
     if (firmware) {
         Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
-        if (!SwitchBank(bank)) {
+        if (!SwitchBank(bank, kSwitchAttempts)) {
             // Which bank the chip starts is not known now: the next update reads the marker.
             rememberedBankB_.reset();
             log_.Append("Bank marker verify failed!\r\n");
@@ -328,7 +336,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
             // The written bank cannot be trusted: the chip goes back to the one it runs.
             const int running = 1 - bank;
             log_.Append(Format("Switching back to bank %d ...\r\n", running));
-            if (SwitchBank(running)) {
+            if (SwitchBank(running, kSwitchBackAttempts)) {
                 rememberedBankB_ = running == 1;
             } else {
                 rememberedBankB_.reset();

@@ -56,8 +56,10 @@ class FlashUpdater {
     };
 
     void Report(FlashPhase phase, int percent) const;
-    // The running bank (true: bank B) as three proven marker reads agree on it; nothing when
-    // they do not.
+    // The bank the marker names (true: bank B) as proven marker reads agree on it; nothing
+    // when they do not.
+    std::optional<bool> ProvenMarker();
+    // The running bank, with flash access switched on first.
     std::optional<bool> ProveRunningBank();
     // The marker page's bank, or nothing when the page is no marker page (or unreadable).
     std::optional<bool> ReadMarker();
@@ -74,7 +76,7 @@ class FlashUpdater {
     bool MendSector(const Image& image, uint32_t sector);
     // The whole image read back after the last write; the sectors of the pages that differ.
     std::optional<std::vector<uint32_t>> ReadBackImage(const Image& image);
-    bool SwitchBank(int bank);
+    bool SwitchBank(int bank, int attempts);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
     FlashSequencer sequencer_;

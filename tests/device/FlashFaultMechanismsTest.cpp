@@ -74,6 +74,28 @@ TEST_F(RunningBank, MarkerReadElsewhereThenLostErasesNothing) {
     EXPECT_TRUE(chip->BankBCurrent());
 }
 
+// Bank B runs and the controller sends the first seven marker reads to another, erased page of
+// the marker sector: they agree on "bank A", and only the reads after them show the marker.
+TEST_F(RunningBank, MarkerReadsSentElsewhereAgreeingOnBankAEraseNothing) {
+    Run(true);
+    int reads = 0;
+    bool restore = false;
+    recorder->tamper = [&](const std::string& described, std::span<uint8_t>) {
+        if (restore) {
+            chip->SetRegister(1, kRegAddress7_0, 0x00);
+            restore = false;
+        }
+        if (described == "W 01 30 02" && ++reads <= 7) {
+            chip->SetRegister(1, kRegAddress7_0, 0x20);  // the controller reads 0x1F820
+            restore = true;
+        }
+        return Fate::Pass;
+    };
+    EXPECT_FALSE(RunFlashUpdate(session, Job(image, 0), log));
+    EXPECT_EQ(chip->Counters().sectorErases, 0u);
+    EXPECT_TRUE(RunningBankWhole());
+}
+
 // At the 0x10000 crossing the write of address bit 16 is dropped and the read of 0x03 after
 // it comes back with bit 7 flipped: an erase or program would land in the running bank A.
 TEST_F(RunningBank, DroppedBit16WriteWithAFlippedReadBackIsNotTrusted) {
