@@ -245,6 +245,19 @@ bool FlashUpdater::SwitchBank(int bank, int attempts) {
     return false;
 }
 
+void FlashUpdater::SwitchBack(int written) {
+    // The written bank cannot be trusted: the chip goes back to the one it runs.
+    const int running = 1 - written;
+    log_.Append(Format("Switching back to bank %d ...\r\n", running));
+    if (SwitchBank(running, kSwitchBackAttempts)) {
+        rememberedBankB_ = running == 1;
+        return;
+    }
+    // Which bank the chip starts is not known now: the next update reads the marker.
+    rememberedBankB_.reset();
+    log_.Append("Bank marker verify failed!\r\n");
+}
+
 void FlashUpdater::LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read) {
     log_.Append("Write: ");
     for (uint8_t b : written)
@@ -308,9 +321,8 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
         if (!SwitchBank(bank, kSwitchAttempts)) {
-            // Which bank the chip starts is not known now: the next update reads the marker.
-            rememberedBankB_.reset();
             log_.Append("Bank marker verify failed!\r\n");
+            SwitchBack(bank);
             return kUpdateVerifyFailed;
         }
         // The bank now running is the one just written: a second update in this run of the
@@ -332,17 +344,8 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
                                      [&](uint32_t sector) { return MendSector(image, sector); });
         if (repaired)
             continue;
-        if (firmware) {
-            // The written bank cannot be trusted: the chip goes back to the one it runs.
-            const int running = 1 - bank;
-            log_.Append(Format("Switching back to bank %d ...\r\n", running));
-            if (SwitchBank(running, kSwitchBackAttempts)) {
-                rememberedBankB_ = running == 1;
-            } else {
-                rememberedBankB_.reset();
-                log_.Append("Bank marker verify failed!\r\n");
-            }
-        }
+        if (firmware)
+            SwitchBack(bank);
         return kUpdateVerifyFailed;
     }
     log_.Append(

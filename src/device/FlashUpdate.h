@@ -77,6 +77,8 @@ class FlashUpdater {
     // The whole image read back after the last write; the sectors of the pages that differ.
     std::optional<std::vector<uint32_t>> ReadBackImage(const Image& image);
     bool SwitchBank(int bank, int attempts);
+    // Switches the marker back to the bank the chip ran before `written` was switched to.
+    void SwitchBack(int written);
     void LogFailureDump(std::span<const uint8_t> written, std::span<const uint8_t> read);
 
     FlashSequencer sequencer_;

@@ -81,7 +81,12 @@ TEST_F(DeviceRig, BankZeroSwitchOverADeadLinkFails) {
     EXPECT_FALSE(RunFlashUpdate(session, Job(Firmware(4), 0), log));
     const std::string text = log.Take();
     const std::string eraseFailed = "Sector erase at 1f000 failed.\r\n";
+    std::string switchBack;
+    for (int attempt = 0; attempt < 8; ++attempt)
+        switchBack += eraseFailed;
     EXPECT_TRUE(text.ends_with("100%\r\nOCM FW ...\r\n" + eraseFailed + eraseFailed + eraseFailed +
+                               "Bank marker verify failed!\r\nSwitching back to bank 1 ...\r\n" +
+                               switchBack +
                                "Bank marker verify failed!\r\nProgram Failed, pls. try again!\r\n"))
         << text;
     EXPECT_EQ(text.find("Switch ponit"), std::string::npos);
