@@ -20,6 +20,10 @@ namespace {
 constexpr std::array<uint32_t, 8> kRates = {1, 2, 5, 10, 20, 50, 100, 200};
 // The time one request spends on the link: about a short I2C transfer at 400 kHz.
 constexpr uint64_t kRequestUs = 100;
+// A run still going after this much virtual time counts as hung; from then on the link fails
+// every request, so that the run comes to an end and the campaign goes on. A firmware image
+// takes under a minute even on the slow profile with faults.
+constexpr uint64_t kHangUs = 30ull * 60 * 1000 * 1000;
 
 uint64_t Mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -32,6 +36,7 @@ class VirtualClock : public Clock {
   public:
     void SleepMs(uint32_t ms) override { nowUs += uint64_t{ms} * 1000; }
     void SleepUs(uint32_t us) override { nowUs += us; }
+    bool Hung() const { return nowUs > kHangUs; }
     uint64_t nowUs = 0;
 };
 
@@ -43,7 +48,7 @@ class LinkDevice : public DriverDevice {
     bool Request(uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output) override {
         clock_.nowUs += kRequestUs;
-        return inner_->Request(code, input, output);
+        return !clock_.Hung() && inner_->Request(code, input, output);
     }
 
   private:
@@ -175,6 +180,8 @@ RunOutcome Run(const RunCase& run) {
     outcome.log = log.Text();
     outcome.faults = backend.Counters().Injected();
     outcome.requests = backend.Counters().requests;
+    outcome.hung = clock.Hung();
+    outcome.virtualUs = clock.nowUs;
     outcome.reportMismatch =
         outcome.succeeded != (outcome.log.find("Flash Update Succeeded!\r\n") != std::string::npos);
 
@@ -214,6 +221,8 @@ void Totals::Add(const RunOutcome& outcome, const RunCase& run) {
     reportMismatches += outcome.reportMismatch;
     faults += outcome.faults;
     requests += outcome.requests;
+    hangs += outcome.hung;
+    longestUs = std::max(longestUs, outcome.virtualUs);
     ++byRate[run.rate].first;
     byRate[run.rate].second += outcome.succeeded;
 }
@@ -229,6 +238,8 @@ void Totals::Merge(const Totals& other) {
     reportMismatches += other.reportMismatches;
     faults += other.faults;
     requests += other.requests;
+    hangs += other.hangs;
+    longestUs = std::max(longestUs, other.longestUs);
     for (const auto& [rate, counts] : other.byRate) {
         byRate[rate].first += counts.first;
         byRate[rate].second += counts.second;
@@ -243,17 +254,21 @@ std::string Totals::Report() const {
                         static_cast<unsigned long long>(counts.first));
     }
     return Format(
-        "runs %llu (firmware %llu), succeeded %llu, failed %llu; false successes %llu, running "
-        "bank harmed %llu, bricked %llu, other port touched %llu, result and log disagree "
-        "%llu; faults injected %llu in %llu requests",
-        static_cast<unsigned long long>(runs), static_cast<unsigned long long>(firmwareRuns),
-        static_cast<unsigned long long>(succeeded),
-        static_cast<unsigned long long>(runs - succeeded),
-        static_cast<unsigned long long>(falseSuccesses),
-        static_cast<unsigned long long>(runningBankHarmed),
-        static_cast<unsigned long long>(bricked), static_cast<unsigned long long>(otherPortTouched),
-        static_cast<unsigned long long>(reportMismatches), static_cast<unsigned long long>(faults),
-        static_cast<unsigned long long>(requests)) +
+               "runs %llu (firmware %llu), succeeded %llu, failed %llu; false successes %llu, "
+               "running "
+               "bank harmed %llu, bricked %llu, other port touched %llu, result and log disagree "
+               "%llu, hung %llu (longest run %.1f s of virtual time); faults injected %llu in %llu "
+               "requests",
+               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(firmwareRuns),
+               static_cast<unsigned long long>(succeeded),
+               static_cast<unsigned long long>(runs - succeeded),
+               static_cast<unsigned long long>(falseSuccesses),
+               static_cast<unsigned long long>(runningBankHarmed),
+               static_cast<unsigned long long>(bricked),
+               static_cast<unsigned long long>(otherPortTouched),
+               static_cast<unsigned long long>(reportMismatches),
+               static_cast<unsigned long long>(hangs), static_cast<double>(longestUs) / 1e6,
+               static_cast<unsigned long long>(faults), static_cast<unsigned long long>(requests)) +
            rates;
 }
 

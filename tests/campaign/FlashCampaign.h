@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace ktp::campaign {
 
@@ -35,13 +35,15 @@ struct RunOutcome {
     bool bricked = false;            // the marker points at a bank without a whole image
     bool otherPortTouched = false;
     bool reportMismatch = false;  // the result and the log's result line disagree
+    bool hung = false;            // still going after half an hour of virtual time
+    uint64_t virtualUs = 0;
     uint64_t faults = 0;
     uint64_t requests = 0;
     std::string log;
     std::string harm;  // where the flash changed where it must not have
     bool Sound() const {
         return !falseSuccess && !runningBankHarmed && !bricked && !otherPortTouched &&
-               !reportMismatch;
+               !reportMismatch && !hung;
     }
 };
 
@@ -58,13 +60,15 @@ struct Totals {
     uint64_t reportMismatches = 0;
     uint64_t faults = 0;
     uint64_t requests = 0;
+    uint64_t hangs = 0;
+    uint64_t longestUs = 0;  // of virtual time
     // Runs and successes by fault rate.
     std::map<uint32_t, std::pair<uint64_t, uint64_t>> byRate;
     void Add(const RunOutcome& outcome, const RunCase& run);
     void Merge(const Totals& other);
     bool Sound() const {
         return falseSuccesses == 0 && runningBankHarmed == 0 && bricked == 0 &&
-               otherPortTouched == 0 && reportMismatches == 0;
+               otherPortTouched == 0 && reportMismatches == 0 && hangs == 0;
     }
     std::string Report() const;
 };
