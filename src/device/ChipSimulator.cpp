@@ -427,8 +427,7 @@ SimulatorSettings ReadSimulatorSettings(const std::vector<std::string>& iniLines
                             "\" is not 0 - 1000 faults per 1000 requests, no faults injected.\r\n");
         }
     }
-    for (size_t kind = 0; kind < kFaultKindNames.size(); ++kind)
-        settings.faultKinds.push_back(static_cast<FaultKind>(kind));
+    settings.faultKinds = AllFaultKinds();
     if (const auto value = IniValue(iniLines, kSimFaultKindsKey)) {
         const std::string text = Trimmed(*value);
         std::string bad;

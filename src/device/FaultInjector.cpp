@@ -35,30 +35,21 @@ bool IsReadCommand(const RegisterRequest& request) {
 
 }  // namespace
 
+std::vector<FaultKind> AllFaultKinds() {
+    std::vector<FaultKind> kinds;
+    for (size_t kind = 0; kind < kFaultKindNames.size(); ++kind)
+        kinds.push_back(static_cast<FaultKind>(kind));
+    return kinds;
+}
+
 FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds) {
+    // The plan's probability of each kind, in the order of FaultKind.
+    static constexpr std::array<double FaultPlan::*, kFaultKindNames.size()> kChanceOf = {
+        &FaultPlan::failRequest,  &FaultPlan::dropWrite,       &FaultPlan::flipReadBit,
+        &FaultPlan::flipWriteBit, &FaultPlan::loseReadCommand, &FaultPlan::wrongAddressRead};
     FaultPlan plan;
-    for (FaultKind kind : kinds) {
-        switch (kind) {
-            case FaultKind::Fail:
-                plan.failRequest = perRequest;
-                break;
-            case FaultKind::Drop:
-                plan.dropWrite = perRequest;
-                break;
-            case FaultKind::FlipRead:
-                plan.flipReadBit = perRequest;
-                break;
-            case FaultKind::FlipWrite:
-                plan.flipWriteBit = perRequest;
-                break;
-            case FaultKind::LostRead:
-                plan.loseReadCommand = perRequest;
-                break;
-            case FaultKind::WrongRead:
-                plan.wrongAddressRead = perRequest;
-                break;
-        }
-    }
+    for (FaultKind kind : kinds)
+        plan.*kChanceOf[static_cast<size_t>(kind)] = perRequest;
     return plan;
 }
 
@@ -72,8 +63,8 @@ std::optional<std::vector<FaultKind>> ParseFaultKinds(std::string_view text, std
         if (word.empty())
             continue;
         if (word == "all") {
-            for (size_t k = 0; k < kFaultKindNames.size(); ++k)
-                kinds.push_back(static_cast<FaultKind>(k));
+            const auto all = AllFaultKinds();
+            kinds.insert(kinds.end(), all.begin(), all.end());
             continue;
         }
         const auto found = std::find(kFaultKindNames.begin(), kFaultKindNames.end(), word);

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/DriverBackend.h"
 
@@ -40,6 +41,7 @@ struct FaultPlan {
 enum class FaultKind { Fail, Drop, FlipRead, FlipWrite, LostRead, WrongRead };
 inline constexpr std::array<std::string_view, 6> kFaultKindNames = {
     "fail", "drop", "flip-read", "flip-write", "lost-read", "wrong-read"};
+std::vector<FaultKind> AllFaultKinds();
 // Each chosen kind gets `perRequest` on the requests it applies to.
 FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds);
 // The kinds a comma- or blank-separated list names ("all" names every kind); nothing when a

@@ -14,12 +14,6 @@ constexpr uint32_t kProgramBoundUs = 10 * kMaximumFlashTimes.pageProgramUs;
 constexpr uint32_t kEraseBoundUs = 3 * kMaximumFlashTimes.sectorEraseUs;
 constexpr uint32_t kStatusWriteBoundUs = 10 * kMaximumFlashTimes.statusWriteUs;
 
-FlashPage Filled(uint8_t value) {
-    FlashPage page;
-    page.fill(value);
-    return page;
-}
-
 FlashPage Inverted(const FlashPage& page) {
     FlashPage inverted;
     std::transform(page.begin(), page.end(), inverted.begin(),
@@ -28,6 +22,12 @@ FlashPage Inverted(const FlashPage& page) {
 }
 
 }  // namespace
+
+FlashPage FilledPage(uint8_t value) {
+    FlashPage page;
+    page.fill(value);
+    return page;
+}
 
 int BitDistance(const FlashPage& a, const FlashPage& b) {
     int bits = 0;
@@ -109,18 +109,27 @@ bool FlashSequencer::ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uin
     return true;
 }
 
-bool FlashSequencer::SetBits(uint8_t reg, uint8_t bits) {
+bool FlashSequencer::ChangeBits(uint8_t reg, uint8_t mask, uint8_t bits) {
+    // Read-modify-write: the other bits are kept as read, the changed ones proven.
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         uint8_t value = 0;
         if (!Read(reg, std::span<uint8_t>(&value, 1), Cost::Protocol))
             continue;
-        const uint8_t wanted = static_cast<uint8_t>(value | bits);
+        const uint8_t wanted = static_cast<uint8_t>((value & ~mask) | bits);
         if (WriteByte(reg, wanted, Cost::Protocol) &&
-            ReadsShow(reg, std::span<const uint8_t>(&wanted, 1), bits)) {
+            ReadsShow(reg, std::span<const uint8_t>(&wanted, 1), mask)) {
             return true;
         }
     }
     return false;
+}
+
+bool FlashSequencer::FlashAccessOn() {
+    return ChangeBits(kRegOcm, 0x40, 0x40) && ChangeBits(kRegFlashAccess, 0x80, 0x80);
+}
+
+bool FlashSequencer::EnsureReady(uint32_t pollUs, uint32_t boundUs) {
+    return ready_ || WaitReady(0, pollUs, boundUs);
 }
 
 bool FlashSequencer::HoldRegister(uint8_t reg, uint8_t value, std::optional<uint8_t>& known) {
@@ -187,18 +196,10 @@ bool FlashSequencer::SetAddressBit16(uint32_t address) {
     if (bit16_ == high)
         return true;
     bit16_.reset();
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        uint8_t value = 0;
-        if (!Read(kRegAddressHigh, std::span<uint8_t>(&value, 1), Cost::Protocol))
-            continue;
-        const uint8_t wanted = static_cast<uint8_t>(high ? value | 0x80 : value & 0x7F);
-        if (WriteByte(kRegAddressHigh, wanted, Cost::Protocol) &&
-            ReadsShow(kRegAddressHigh, std::span<const uint8_t>(&wanted, 1), 0x80)) {
-            bit16_ = high;
-            return true;
-        }
-    }
-    return false;
+    if (!ChangeBits(kRegAddressHigh, 0x80, high ? 0x80 : 0x00))
+        return false;
+    bit16_ = high;
+    return true;
 }
 
 bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
@@ -208,26 +209,29 @@ bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
     return addressReads_ > 0;
 }
 
-bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof) {
-    if (!SetAddressBit16(address))
-        return false;
-    const int reads = proof == AddressProof::Twice ? 2 : proof == AddressProof::Once ? 1 : 0;
-    const uint16_t low = static_cast<uint16_t>(address);
-    if (address_ == low && addressReads_ >= reads)
-        return true;
+bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         address_.reset();
         addressReads_ = 0;
-        const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(low >> 8),
-                                              static_cast<uint8_t>(low)};
         if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
             continue;
-        address_ = low;
+        address_ = static_cast<uint16_t>(address);
         if (reads == 0 || ProveAddress(address, reads))
             return true;
     }
     address_.reset();
     return false;
+}
+
+bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof) {
+    if (!SetAddressBit16(address))
+        return false;
+    const int reads = proof == AddressProof::Twice ? 2 : proof == AddressProof::Once ? 1 : 0;
+    if (address_ == static_cast<uint16_t>(address) && addressReads_ >= reads)
+        return true;
+    const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(address >> 8),
+                                          static_cast<uint8_t>(address)};
+    return WriteAddressed(address, bytes, reads);
 }
 
 bool FlashSequencer::LoadReadBuffer(const FlashPage& pattern) {
@@ -244,7 +248,7 @@ bool FlashSequencer::LoadReadBuffer(const FlashPage& pattern) {
 }
 
 bool FlashSequencer::ReadCommand(FlashPage& out) {
-    if (!ready_ && !WaitReady(0, kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs))
+    if (!EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs))
         return false;
     static constexpr std::array<uint8_t, 2> kPageLength = {0x00, 0x1F};  // 32 bytes, less one
     if (!lengthSet_ && !Write(kRegLengthHigh, kPageLength, Cost::Protocol))
@@ -261,8 +265,7 @@ bool FlashSequencer::ReadCommand(FlashPage& out) {
 
 bool FlashSequencer::EnableFlashAccess() {
     const auto hold = Begin();
-    const bool enabled = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80);
-    return End(enabled);
+    return End(FlashAccessOn());
 }
 
 bool FlashSequencer::EnsureWriteDisabled() {
@@ -289,9 +292,8 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
     bool cleared = false;
     for (int attempt = 0; attempt < kAttempts && !cleared; ++attempt) {
         uint8_t value = 0;
-        cleared = SetBits(kRegOcm, 0x40) && SetBits(kRegFlashAccess, 0x80) &&
-                  SetAddress(park, AddressProof::Twice) &&
-                  (ready_ || WaitReady(0, 1000, kStatusWriteBoundUs)) &&
+        cleared = FlashAccessOn() && SetAddress(park, AddressProof::Twice) &&
+                  EnsureReady(1000, kStatusWriteBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) &&
                   HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
                   Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
@@ -311,8 +313,7 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
 bool FlashSequencer::EraseSector(uint32_t sector) {
     const auto hold = Begin();
     bool erased = HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
-                  SetAddress(sector, AddressProof::Twice) &&
-                  (ready_ || WaitReady(0, 1000, kEraseBoundUs)) &&
+                  SetAddress(sector, AddressProof::Twice) && EnsureReady(1000, kEraseBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
                   Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
     const bool taken = erased && WaitController();
@@ -346,19 +347,10 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
         block[3 + kFlashPage] = 0x1F;
         const std::span<const uint8_t> bytes =
             std::span<const uint8_t>(block).first(lengthSet_ ? 2 + kFlashPage : block.size());
-        programmed = false;
-        for (int attempt = 0; attempt < kAttempts && !programmed; ++attempt) {
-            address_.reset();
-            addressReads_ = 0;
-            if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
-                continue;
-            address_ = static_cast<uint16_t>(address);
-            lengthSet_ = true;
-            programmed = ProveAddress(address);
-        }
+        programmed = WriteAddressed(address, bytes, 2);
+        lengthSet_ = lengthSet_ || programmed;
     }
-    programmed = programmed &&
-                 (ready_ || WaitReady(0, kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs)) &&
+    programmed = programmed && EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs) &&
                  Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdProgram, Cost::Protocol);
     if (programmed) {
         ready_ = false;
@@ -392,7 +384,8 @@ bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t p
         // A page that holds the first pattern itself reads as a lost command; the second one,
         // its inverse, tells the two apart.
         for (int attempt = 0; attempt < 2 * kAttempts && !read; ++attempt) {
-            const FlashPage loaded = Filled(attempt % 2 ? static_cast<uint8_t>(~pattern) : pattern);
+            const FlashPage loaded =
+                FilledPage(attempt % 2 ? static_cast<uint8_t>(~pattern) : pattern);
             read = LoadReadBuffer(loaded) && ReadCommand(out);
         }
     }

@@ -33,6 +33,9 @@ namespace ktp {
 
 using FlashPage = std::array<uint8_t, kFlashPage>;
 
+// A page of one byte value (0xFF: erased).
+FlashPage FilledPage(uint8_t value);
+
 // How many bits two pages differ in.
 int BitDistance(const FlashPage& a, const FlashPage& b);
 
@@ -109,7 +112,10 @@ class FlashSequencer {
     // Two reads that both succeed and agree with `wanted` (masked).
     bool ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask = 0xFF,
                    int reads = 2);
-    bool SetBits(uint8_t reg, uint8_t bits);
+    // Sets the `mask` bits of `reg` to `bits`, the others kept as read.
+    bool ChangeBits(uint8_t reg, uint8_t mask, uint8_t bits);
+    bool FlashAccessOn();
+    bool EnsureReady(uint32_t pollUs, uint32_t boundUs);
     // A register that must hold `value` for the run: written and proven once.
     bool HoldRegister(uint8_t reg, uint8_t value, std::optional<uint8_t>& known);
     bool Command(uint8_t bits);
@@ -122,6 +128,8 @@ class FlashSequencer {
     // The address in the registers, proven as asked.
     bool SetAddress(uint32_t address, AddressProof proof);
     bool ProveAddress(uint32_t address, int reads = 2);
+    // Writes `bytes` from 0x0C on, the address first, and proves the address by `reads`.
+    bool WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads);
     // Loads `pattern` into the page read buffer and reads it back.
     bool LoadReadBuffer(const FlashPage& pattern);
     // The read command and the buffer read; false when the command could not be given.

@@ -28,9 +28,7 @@ constexpr int kSwitchBackAttempts = 8;
 constexpr uint8_t kMarkerReadPattern = 0xA5;
 
 FlashPage Erased() {
-    FlashPage page;
-    page.fill(0xFF);
-    return page;
+    return FilledPage(0xFF);
 }
 
 }  // namespace
@@ -152,7 +150,7 @@ bool FlashUpdater::MendSector(const Image& image, uint32_t sector) {
             return false;
         bool whole = true;
         for (size_t index = 0; index < image.pages.size() && whole; ++index) {
-            if ((image.PageAddress(index) & ~(kSectorSize - 1)) != sector)
+            if (SectorOf(image.PageAddress(index)) != sector)
                 continue;
             whole = ProgramVerified(image, index);
             if (!whole && mends_[sector] == kMaxMends)
@@ -171,12 +169,12 @@ bool FlashUpdater::ProgramImage(const Image& image) {
     for (size_t index = 0; index < image.pages.size(); ++index) {
         const uint32_t address = image.PageAddress(index);
         if (!ProgramVerified(image, index)) {
-            const uint32_t sector = address & ~(kSectorSize - 1);
+            const uint32_t sector = SectorOf(address);
             log_.Append(Format("Page 0x%x still differs: sector 0x%x will be erased again.\r\n",
                                address, sector));
             spoilt.push_back(sector);
             while (index + 1 < image.pages.size() &&
-                   (image.PageAddress(index + 1) & ~(kSectorSize - 1)) == sector) {
+                   SectorOf(image.PageAddress(index + 1)) == sector) {
                 ++index;
             }
             continue;
@@ -222,7 +220,7 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
         if (same)
             continue;
         log_.Append(Format("Read back: page 0x%x differs from the image.\r\n", address));
-        const uint32_t sector = address & ~(kSectorSize - 1);
+        const uint32_t sector = SectorOf(address);
         if (differing.empty() || differing.back() != sector)
             differing.push_back(sector);
     }

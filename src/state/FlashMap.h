@@ -10,6 +10,11 @@ namespace ktp {
 inline constexpr uint32_t kFlashSize = 0x20000;
 inline constexpr uint32_t kSectorSize = 0x1000;
 
+// The start of the 4 KB sector that holds `address`.
+inline constexpr uint32_t SectorOf(uint32_t address) {
+    return address & ~(kSectorSize - 1);
+}
+
 // A firmware image fills one bank; bank A starts at 0, bank B at 0xFC00.
 inline constexpr uint32_t kFirmwareImageSize = 0xE000;
 inline constexpr uint32_t kBankBTarget = 0xFC00;

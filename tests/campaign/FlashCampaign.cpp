@@ -157,9 +157,7 @@ RunOutcome Run(const RunCase& run) {
     const std::vector<FaultKind> kinds =
         run.kind < static_cast<int>(kFaultKindNames.size())
             ? std::vector<FaultKind>{static_cast<FaultKind>(run.kind)}
-            : std::vector<FaultKind>{FaultKind::Fail,     FaultKind::Drop,
-                                     FaultKind::FlipRead, FaultKind::FlipWrite,
-                                     FaultKind::LostRead, FaultKind::WrongRead};
+            : AllFaultKinds();
     const FaultPlan plan =
         PlanOfKinds(run.rate / 1000.0 / static_cast<double>(kinds.size()), kinds);
     auto link =

@@ -2,7 +2,7 @@
 // derived from its index, so that any run of a campaign replays alone. After each run the
 // chips are examined directly, without the link: a success must be the image, the running
 // firmware bank must be whole, the marker must point at a whole image, the other port's chip
-// must be untouched.
+// must be untouched, and no run may hang.
 #pragma once
 
 #include <cstdint>
