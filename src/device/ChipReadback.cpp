@@ -15,8 +15,6 @@ namespace {
 // A read that failed on a busy or noisy bus usually succeeds when sent again; a chip that does
 // not answer fails every attempt.
 constexpr int kPageReadAttempts = 3;
-// Loaded into the read buffer where a read must be told from a lost one.
-constexpr uint8_t kReadPattern = 0xA5;
 
 }  // namespace
 
@@ -36,7 +34,7 @@ std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session,
         FlashPage page;
         bool read = false;
         for (int attempt = 0; attempt < kPageReadAttempts && !read; ++attempt)
-            read = sequencer.ReadUnknownPage(address, page, kReadPattern, true);
+            read = sequencer.ReadUnknownPage(address, page, true);
         if (!read) {
             log.Append(Format("Read flash page at %x failed.\r\n", address));
             return std::nullopt;

@@ -7,6 +7,9 @@ namespace ktp {
 
 namespace {
 
+// Loaded into the read buffer before a read of a page whose bytes are not known, and then its
+// inverse: neither is a bank marker page, nor one corrupted bit away from one.
+constexpr uint8_t kProofPattern = 0xA5;
 // Polls of a busy controller (0x05) before a command counts as not carried out.
 constexpr int kControllerPolls = 51;
 // How long a flash may stay busy before the step fails: ten times the datasheet's maximum.
@@ -372,8 +375,7 @@ bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage&
     return End(read);
 }
 
-bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern,
-                                     bool chained) {
+bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, bool chained) {
     const auto hold = Begin();
     bool read = false;
     if (SetAddress(address, AddressProof::Twice)) {
@@ -385,7 +387,7 @@ bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t p
         // its inverse, tells the two apart.
         for (int attempt = 0; attempt < 2 * kAttempts && !read; ++attempt) {
             const FlashPage loaded =
-                FilledPage(attempt % 2 ? static_cast<uint8_t>(~pattern) : pattern);
+                FilledPage(attempt % 2 ? static_cast<uint8_t>(~kProofPattern) : kProofPattern);
             read = LoadReadBuffer(loaded) && ReadCommand(out);
         }
     }

@@ -72,11 +72,11 @@ class FlashSequencer {
     // not be proven to have happened; `out` holds what was read when true.
     bool ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
                   AddressProof proof = AddressProof::Twice);
-    // Reads a page whose content is not known, proving the read with two patterns loaded into
-    // the read buffer in turn: a result equal to the pattern loaded is no read. `chained`: a
-    // result other than the page read before proves the read as well (pages read one after
-    // the other, their bytes checked by a CRC afterwards).
-    bool ReadUnknownPage(uint32_t address, FlashPage& out, uint8_t pattern, bool chained = false);
+    // Reads a page whose content is not known, proving the read with a pattern and its inverse
+    // loaded into the read buffer in turn: a result equal to the pattern loaded is no read.
+    // `chained`: a result other than the page read before proves the read as well (pages read one
+    // after the other, their bytes checked by a CRC afterwards).
+    bool ReadUnknownPage(uint32_t address, FlashPage& out, bool chained = false);
 
     // Requests that count to the safety rules whatever they are (the read-back after the last
     // write) while alive.

@@ -23,9 +23,6 @@ constexpr int kMarkerReads = 8;
 // not be mended, is the last thing between a failed run and a chip that does not start.
 constexpr int kSwitchAttempts = 3;
 constexpr int kSwitchBackAttempts = 8;
-// The pattern the read buffer is loaded with before a marker read: neither marker form, nor
-// one corrupted bit away from one.
-constexpr uint8_t kMarkerReadPattern = 0xA5;
 
 FlashPage Erased() {
     return FilledPage(0xFF);
@@ -40,7 +37,7 @@ void FlashUpdater::Report(FlashPhase phase, int percent) const {
 
 std::optional<bool> FlashUpdater::ReadMarker() {
     Page page;
-    if (!sequencer_.ReadUnknownPage(kBankMarkerPage, page, kMarkerReadPattern))
+    if (!sequencer_.ReadUnknownPage(kBankMarkerPage, page))
         return std::nullopt;
     if (!AllErased(std::span<const uint8_t>(page).subspan(1)))
         return std::nullopt;  // no page SetBankMarker leaves
