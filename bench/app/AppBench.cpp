@@ -29,6 +29,7 @@ class NoDialogs : public FileDialogs {
   public:
     QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    Reply Ask(QWidget*, const QString&, bool) override { return Reply::kCancel; }
 };
 
 fs::path WorkFolder() {

@@ -19,27 +19,60 @@ struct CommandEntry {
     std::string_view name;
     std::string_view summary;  // one line in `ktpcli --help`
     Runner (*define)(CLI::App&);
+    std::string_view statuses;  // the end of its --help: what its exit statuses mean
 };
+
+// One scheme for every command but diff: 0 success, 1 the operation failed, 2 the command line
+// was wrong. A device command without its driver has failed like any other.
+constexpr std::string_view kFileStatuses =
+    "Exit status: 0 success, 1 the operation failed (nothing is written then),\n"
+    "2 the command line was wrong.";
+constexpr std::string_view kDeviceStatuses =
+    "Exit status: 0 success, 1 the operation failed (no programming driver, a chip that does\n"
+    "not answer, a check that fails), 2 the command line was wrong.";
 
 // Every command, in the order `ktpcli --help` lists them.
 constexpr CommandEntry kCommands[] = {
-    {"new", "Create a project from a model's default list", DefineNew},
-    {"show", "Print a project's command tree and values", DefineShow},
-    {"set", "Set one value of a project as a user does in the window", DefineSet},
-    {"generate", "Generate a project's customer data as an Intel HEX file", DefineGenerate},
-    {"export-text", "Write a project's customer data rows as editable text", DefineExportText},
-    {"import-text", "Turn customer data rows in text back into an Intel HEX file",
-     DefineImportText},
-    {"inspect", "Decode every customer record of a HEX file", DefineInspect},
+    {"new", "Create a project from a model's default list", DefineNew, kFileStatuses},
+    {"show", "Print a project's command tree and values", DefineShow, kFileStatuses},
+    {"set", "Set one value of a project as a user does in the window", DefineSet,
+     "Exit status: 0 the value is set (or was already), 1 the window would not take it (the\n"
+     "file stays as it was), 2 the command line was wrong."},
+    {"add", "Add a numbered sub-item below a command, as the Add button does", DefineAdd,
+     "Exit status: 0 added, 1 the window would not add it (the file stays as it was),\n"
+     "2 the command line was wrong."},
+    {"remove", "Remove a numbered sub-item and renumber the rest, as the Remove button does",
+     DefineRemove,
+     "Exit status: 0 removed, 1 the window would not remove it (the file stays as it was),\n"
+     "2 the command line was wrong."},
+    {"generate", "Generate a project's customer data as an Intel HEX file", DefineGenerate,
+     kFileStatuses},
+    {"export-text", "Write a project's customer data rows as editable text", DefineExportText,
+     kFileStatuses},
+    {"import-text", "Turn customer data rows in text back into an Intel HEX file", DefineImportText,
+     kFileStatuses},
+    {"inspect", "Decode every customer record of a HEX file", DefineInspect,
+     "Exit status: 0 sound, 1 the file is malformed, holds no customer data, or a checksum or\n"
+     "CRC32 does not match, 2 the command line was wrong."},
     {"diff", "Show what differs between projects, customer HEX files, text exports or the chip",
-     DefineDiff},
-    {"program", "Program the chip's flash through the driver that Device.ini names", DefineProgram},
-    {"ocm-version", "Start the OCM up and read its firmware version", DefineOcmVersion},
-    {"read-crc", "Read the CRC32 of the chip's two customer areas", DefineReadCrc},
+     DefineDiff,
+     "Exit status, as diff tools have it: 0 no difference, 1 differences, 2 trouble (a file\n"
+     "that cannot be read, no programming driver, a chip that does not answer, a wrong\n"
+     "command line)."},
+    {"program", "Program the chip's flash through the driver that Device.ini names", DefineProgram,
+     kDeviceStatuses},
+    {"ocm-version", "Start the OCM up and read its firmware version", DefineOcmVersion,
+     kDeviceStatuses},
+    {"read-crc", "Read the CRC32 of the chip's two customer areas", DefineReadCrc, kDeviceStatuses},
     {"read-config", "Read the chip's customer areas back as a HEX file and decode them",
-     DefineReadConfig},
-    {"produce", "Program a production run, one serial number per unit", DefineProduce},
-    {"dump-regs", "Dump the 256 registers of one slave", DefineDumpRegs},
+     DefineReadConfig,
+     "Exit status: 0 read and sound, 1 the operation failed (no programming driver, a chip\n"
+     "that does not answer, a file that cannot be written, an area that fails its CRC32 or\n"
+     "holds no customer data: it is still written), 2 the command line was wrong."},
+    {"produce", "Program a production run, one serial number per unit", DefineProduce,
+     "Exit status: 0 every unit passed, 1 a unit failed or the run could not start (no\n"
+     "programming driver), 2 the command line was wrong."},
+    {"dump-regs", "Dump the 256 registers of one slave", DefineDumpRegs, kDeviceStatuses},
 };
 
 constexpr bool NamesAreUnique() {
@@ -113,13 +146,16 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     app.require_subcommand(1);
     app.footer(
         "Files (default lists Files/*.lst, Device.ini) are found in the current folder.\n"
-        "Log texts are printed as the tool's log shows them. Exit status: 0 success,\n"
-        "1 the operation failed, 2 the command line was wrong. `ktpcli COMMAND --help`\n"
-        "describes a command.");
+        "Log texts are printed as the tool's log shows them (with LF line ends on Linux).\n"
+        "Exit status: 0 success, 1 the operation failed, 2 the command line was wrong; diff\n"
+        "has 0 equal, 1 different, 2 trouble. `ktpcli COMMAND --help` describes a command\n"
+        "and its exit statuses.");
     std::vector<std::pair<const CLI::App*, Runner>> runners;
     for (const CommandEntry& entry : kCommands) {
         CLI::App* command = app.add_subcommand(std::string(entry.name), std::string(entry.summary));
         runners.emplace_back(command, entry.define(*command));
+        const std::string footer = command->get_footer();
+        command->footer((footer.empty() ? "" : footer + "\n") + std::string(entry.statuses));
     }
 
     // Without arguments, and for `ktpcli help`, the help is all there is to say.

@@ -70,8 +70,7 @@ Runner DefineDiff(CLI::App& command) {
         "back through the driver on --port (a file named chip is given as ./chip). Prints one\n"
         "line per difference, record by record and field by field as inspect decodes them\n"
         "(\"A -> B\"); two projects are compared by their tree as well, and a reordered tree\n"
-        "that generates the same data is reported as \"same data, different order\". Exit\n"
-        "status 0 equal, 1 different, 2 trouble (also a chip that does not answer).");
+        "that generates the same data is reported as \"same data, different order\".");
     return [options](Context& context) { return RunDiff(context, *options); };
 }
 

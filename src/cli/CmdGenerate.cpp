@@ -22,6 +22,7 @@ namespace {
 struct InOut {
     std::string input;
     std::string output;
+    bool fixChecksums = false;  // import-text: rebuild stale record checksums
 };
 
 // Adds INPUT and -o OUTPUT, both required, to `command`.
@@ -44,7 +45,11 @@ int RunProject(Context& context, const InOut& paths, int runMode) {
 
 int RunImportText(Context& context, const InOut& paths) {
     DataList page(context.log, context.workDir);
-    return ImportText(page, context.File(paths.input), context.File(paths.output)) ? kOk : kFailed;
+    const StaleChecksums policy =
+        paths.fixChecksums ? StaleChecksums::kRebuild : StaleChecksums::kRefuse;
+    return ImportText(page, context.File(paths.input), context.File(paths.output), policy)
+               ? kOk
+               : kFailed;
 }
 
 struct InspectOptions {
@@ -76,7 +81,7 @@ Runner DefineGenerate(CLI::App& command) {
     const auto paths = AddInOut(command, "PROJECT.xml", "OUT.hex");
     command.footer(
         "Opens the project and generates its customer data as an Intel HEX file (the File\n"
-        "menu's \"Genarate Hex\"). Exit status 1 when the run stopped; no file is written then.");
+        "menu's \"Genarate Hex\").");
     return [paths](Context& context) { return RunProject(context, *paths, kRunHex); };
 }
 
@@ -90,9 +95,14 @@ Runner DefineExportText(CLI::App& command) {
 
 Runner DefineImportText(CLI::App& command) {
     const auto paths = AddInOut(command, "IN.txt", "OUT.hex");
+    command.add_flag("--fix-checksums", paths->fixChecksums,
+                     "write the checksum its bytes need into each record whose checksum does "
+                     "not match");
     command.footer(
-        "Reads a text file of customer data rows (exported, possibly edited), rebuilds every\n"
-        "checksum and area CRC32 and writes an Intel HEX file (the File menu's \"Import Text\").");
+        "Reads a text file of customer data rows (exported, possibly edited), recomputes every\n"
+        "HEX line checksum and both area CRC32s and writes an Intel HEX file (the File menu's\n"
+        "\"Import Text\"). A record whose own checksum no longer matches its bytes is reported\n"
+        "with the value it needs, and nothing is written unless --fix-checksums is given.");
     return [paths](Context& context) { return RunImportText(context, *paths); };
 }
 
@@ -106,8 +116,7 @@ Runner DefineInspect(CLI::App& command) {
         "Reads a customer HEX file (generated, or read back from a chip) and prints every\n"
         "customer record decoded: address, identifier, length and checksum; PDOs in volts,\n"
         "amperes and watts with their flags; VDOs, SVIDs, Billboard strings and setting words\n"
-        "field by field; each area's CRC32 computed and stored. Exit status 1 when the file is\n"
-        "malformed, holds no customer data or a checksum or CRC32 does not match. With --json:\n"
+        "field by field; each area's CRC32 computed and stored. With --json:\n"
         "an object with \"file\", \"sound\", \"problems\" and \"areas\", each area with its\n"
         "\"records\" (address, identifier, length, checksum, kind, objects with their fields)\n"
         "and \"crc32\".");

@@ -99,8 +99,7 @@ Runner DefineProduce(CLI::App& command) {
         "ones. Serials come from --serials FILE or count up from --serial-start keeping the\n"
         "width. Every serial is checked first (at most 12 characters, the Billboard CRC16\n"
         "check). Waits for Enter before each unit unless --auto; stops at the first failure\n"
-        "unless --keep-going. --results appends one row per unit, never truncating the file.\n"
-        "Exit status 0 when every unit passed, 1 otherwise, 2 a wrong command line.");
+        "unless --keep-going. --results appends one row per unit, never truncating the file.");
     return [options](Context& context) { return RunProduce(context, *options); };
 }
 

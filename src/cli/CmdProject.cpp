@@ -150,7 +150,8 @@ Runner DefineShow(CLI::App& command) {
         "Opens the project and prints its command tree (indented by depth, each item with its\n"
         "record index) and every command's parameters with their values as the parameter list\n"
         "shows them. With --json: an object with \"chip\", \"modelNumber\" and \"items\", each\n"
-        "item with \"path\", \"text\", \"index\", \"depth\" and \"parameters\" (name, value).");
+        "item with \"path\", \"text\", \"index\", \"depth\" and \"parameters\" (name, value and\n"
+        "the catalogue's help text).");
     return [options](Context& context) { return RunShow(context, *options); };
 }
 

@@ -13,11 +13,6 @@ namespace ktp::cli {
 
 namespace {
 
-// read-config's statuses: 0 read and sound, 1 read but failing its CRC32 or holding no customer
-// data, 2 nothing usable (no driver, a chip that does not answer, a file that cannot be written:
-// the backup was not taken).
-constexpr int kTrouble = 2;
-
 struct ReadConfigOptions {
     std::string output;
     std::string port = "0";
@@ -27,7 +22,7 @@ int RunReadConfig(Context& context, const ReadConfigOptions& options) {
     DeviceRun run(context);
     const auto areas = ReadChip(context, run, options.port);
     if (!areas)
-        return kTrouble;
+        return kFailed;
     const bool crcSound = CheckAreaCrcs(context.log, *areas);
     const std::string text = HexFileText(HexLinesOfAreaBytes(*areas));
     // Without -o the decoding is all there is; the backup is taken by naming its file.
@@ -35,7 +30,7 @@ int RunReadConfig(Context& context, const ReadConfigOptions& options) {
         const std::filesystem::path path = context.File(options.output);
         std::string error;
         if (!WriteTextFile(path, text, &error)) {
-            return context.Fail(kTrouble, "cannot write '" + FullPath(path) + "': " + error);
+            return context.Fail(kFailed, "cannot write '" + FullPath(path) + "': " + error);
         }
         context.log.Append("Customer areas read back to:\r\n" + FullPath(path) + "\r\n");
     }
@@ -55,9 +50,7 @@ Runner DefineReadConfig(CLI::App& command) {
     AddPortOption(command, options->port);
     command.footer(
         "Reads both customer areas from the chip, logs their CRC32, writes them with -o in the\n"
-        "generator's HEX format and prints them decoded as inspect does. Exit status 0 sound,\n"
-        "1 an area fails its CRC32 (it is still written) or the chip holds no customer data,\n"
-        "2 no driver, a chip that does not answer, or a file that cannot be written.");
+        "generator's HEX format and prints them decoded as inspect does.");
     return [options](Context& context) { return RunReadConfig(context, *options); };
 }
 

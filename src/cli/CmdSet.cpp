@@ -1,14 +1,15 @@
-// ktpcli set: changes one value of a project the way a user does it in the window: select the
-// command in the tree, click the parameter's value, type the text key by key (or choose the
-// option) and leave the box.
+// ktpcli set, add and remove: the edits of the window from the command line. set changes one
+// value the way a user does it: select the command in the tree, click the parameter's value,
+// type the text key by key (or choose the option) and leave the box. add and remove press the
+// Add and Remove buttons with a tree item selected.
 #include <memory>
 #include <optional>
 
 #include "base/Text.h"
 #include "cli/Commands.h"
-#include "state/DataList.h"
 #include "config/KeyEvent.h"
 #include "config/ParameterList.h"
+#include "config/ShapeEditors.h"
 #include "config/ValueEntry.h"
 #include "project/ProjectFile.h"
 #include "state/DataList.h"
@@ -76,7 +77,7 @@ std::optional<int> FindRow(const Context& context, const DataList& page, const s
 
 // Chooses the option whose text is `value`, else whose number is `value`. Returns kOk, or
 // kFailed when the choice is impossible or refused.
-int ChooseOption(const Context& context, DataList& page, const EditorOpening& box, int row,
+int ChooseOption(const Context& context, DataList& page, const EditorOpening& box,
                  const std::string& value) {
     int j = -1;
     for (size_t i = 0; i < box.entries.size() && j < 0; ++i) {
@@ -94,19 +95,9 @@ int ChooseOption(const Context& context, DataList& page, const EditorOpening& bo
         return context.Fail(kFailed,
                             "'" + value + "' is not an option of this parameter; options:" + list);
     }
-    if (j == box.selectedEntry) {
-        // The box opens on the catalogue default, so choosing it is no selection change and
-        // the window stores nothing either.
-        const bool already =
-            ReadDec(page.values.RowValue(page.currentCommand, row)) == static_cast<uint32_t>(j);
-        if (already)
-            return kOk;
-        return context.Fail(kFailed,
-                            "'" + box.entries[static_cast<size_t>(j)] +
-                                "' is the entry the option box opens on; choosing it changes "
-                                "nothing, the value stays '" +
-                                page.listRows[static_cast<size_t>(row)].value + "'");
-    }
+    // The box opens on the stored entry: choosing it again is no change.
+    if (j == box.selectedEntry)
+        return kOk;
     const OptionOutcome outcome = CommitOption(page, j);
     if (outcome == OptionOutcome::kRefused)
         return context.Fail(kFailed, "the choice was refused");
@@ -172,17 +163,79 @@ int RunSet(Context& context, const SetOptions& options) {
     const EditorOpening box = OpenValueEditor(page, *row, 1);
     int status = kFailed;
     if (box.editor == OpenEditor::kOptionBox) {
-        status = ChooseOption(context, page, box, *row, options.value);
+        status = ChooseOption(context, page, box, options.value);
     } else if (box.editor == OpenEditor::kEditBox) {
         status = TypeValue(context, page, box, options.value);
     }
     if (status != kOk)
         return status;
+    if (!page.history.CanUndo()) {
+        // The value was there already: a project saved in place stays untouched.
+        context.err << "ktpcli: note: '" << options.value
+                    << "' is the stored value already; nothing changed\n";
+        if (options.output.empty())
+            return kOk;
+    }
     const auto output = context.File(options.output.empty() ? options.project : options.output);
     return SaveProject(page, kSaveFile, output) ? kOk : kFailed;
 }
 
+struct ButtonOptions {
+    std::string project;
+    std::string path;
+    std::string output;  // empty: in place
+};
+
+// Selects the item and presses Add (or Remove). Saves only what changed the project: a press
+// the window refuses, or could not make, leaves the file as it was.
+int RunButton(Context& context, const ButtonOptions& options, void (*press)(DataList&)) {
+    DataList page(context.log, context.workDir);
+    if (!OpenProject(page, context.File(options.project))) {
+        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
+    }
+    const auto item = FindItem(context, page, options.path);
+    if (!item)
+        return kFailed;
+    SelectItem(page, *item);
+    press(page);
+    if (!page.history.CanUndo())
+        return context.Fail(kFailed, "the project was not changed");
+    const auto output = context.File(options.output.empty() ? options.project : options.output);
+    return SaveProject(page, kSaveFile, output) ? kOk : kFailed;
+}
+
+Runner DefineButton(CLI::App& command, void (*press)(DataList&), const char* footer) {
+    auto options = std::make_shared<ButtonOptions>();
+    command.add_option("PROJECT.xml", options->project, "the project file")
+        ->required()
+        ->check(FileName());
+    command.add_option("--command", options->path, "the tree item: its path or #N")
+        ->type_name("PATH")
+        ->required();
+    AddOutputOption(command, options->output, "OUT.xml");
+    command.footer(footer);
+    return [options, press](Context& context) { return RunButton(context, *options, press); };
+}
+
 }  // namespace
+
+Runner DefineAdd(CLI::App& command) {
+    return DefineButton(
+        command, Add,
+        "Selects the tree item PATH (as set names it) and presses Add: a numbered sub-item\n"
+        "(SVID1, PDO3, ...) is added as its last child with the catalogue's default values.\n"
+        "Prints the log and saves to OUT.xml (default: in place). An item that takes no\n"
+        "sub-items, or a list already at its limit, leaves the project unchanged and exits 1.");
+}
+
+Runner DefineRemove(CLI::App& command) {
+    return DefineButton(
+        command, Remove,
+        "Selects the sub-item PATH (as set names it) and presses Remove: the item goes and its\n"
+        "siblings are numbered again from the start. Prints the log and saves to OUT.xml\n"
+        "(default: in place). An item that cannot be removed (a command, or the first PDO)\n"
+        "leaves the project unchanged and exits 1.");
+}
 
 Runner DefineSet(CLI::App& command) {
     auto options = std::make_shared<SetOptions>();

@@ -35,6 +35,8 @@ using Runner = std::function<int(Context&)>;
 Runner DefineNew(CLI::App& command);
 Runner DefineShow(CLI::App& command);
 Runner DefineSet(CLI::App& command);
+Runner DefineAdd(CLI::App& command);
+Runner DefineRemove(CLI::App& command);
 Runner DefineGenerate(CLI::App& command);
 Runner DefineExportText(CLI::App& command);
 Runner DefineImportText(CLI::App& command);

@@ -1,8 +1,8 @@
 #include "cli/JsonOutput.h"
 
-#include "state/CommandTree.h"
 #include "config/ParameterList.h"
 #include "generate/DecodeRecords.h"
+#include "state/CommandTree.h"
 
 namespace ktp::cli {
 
@@ -52,7 +52,9 @@ json ProjectJson(DataList& page) {
         if (item != page.rootItem) {
             SelectItem(page, item);
             for (const ListRow& row : page.listRows)
-                parameters.push_back({{"name", Utf8(row.parameter)}, {"value", Utf8(row.value)}});
+                parameters.push_back({{"name", Utf8(row.parameter)},
+                                      {"value", Utf8(row.value)},
+                                      {"help", Utf8(row.help)}});
         }
         items.push_back({{"path", Utf8(ItemPath(page.tree, item))},
                          {"text", Utf8(page.tree.Text(item))},

@@ -26,6 +26,8 @@ int RecordSubIndex(const CommandRecord& record) {
 void PageClear(DataList& page) {
     page.tree.Clear();
     ClearRows(page);
+    // Add and Remove act on the selected item, and a cleared tree has none.
+    page.addEnabled = page.removeEnabled = false;
     page.commandCounter = 0;
     page.generate.RewindAreas();
 }
@@ -89,7 +91,7 @@ void AddRow(DataList& page, std::string_view line) {
             break;
         }
     }
-    page.listRows.push_back({split.Field(0), std::move(value)});
+    page.listRows.push_back({split.Field(0), std::move(value), split.Field(1)});
     ++page.rowCount;
 }
 

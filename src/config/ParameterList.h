@@ -7,8 +7,8 @@
 
 namespace ktp {
 
-// Deletes every tree item and list row, sets the command counter and RowCount to 0 and resets
-// the generator's area position. The tables keep their content.
+// Deletes every tree item and list row, sets the command counter and RowCount to 0, disables
+// Add and Remove and resets the generator's area position. The tables keep their content.
 void PageClear(DataList& page);
 
 // Selects a tree item; when the selection changes, ShowCommand runs, as the tree control's

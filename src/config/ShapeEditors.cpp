@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "config/Catalogue.h"
+#include "config/EditSteps.h"
 #include "config/ParameterList.h"
 #include "config/ValueEntry.h"
 
@@ -211,12 +212,15 @@ OptionOutcome DfpProductType(DataList& page, int j, std::string_view tag) {
 }
 
 void Add(DataList& page) {
-    if (!page.addEnabled)
-        return;
     const ItemId selected = page.tree.Selected();
     if (selected == kNoItem)
         return;
+    if (!page.addEnabled) {
+        page.AppendLog(Format(kNoAddFormat, page.tree.Text(selected).c_str()));
+        return;
+    }
     const CommandRecord& record = page.commands.Get(page.tree.Data(selected));
+    const EditStep step(page, "Add to " + page.tree.Text(selected));
 
     // The seed is a prefix and the first number's digit. A seed that does not end in a digit
     // (or is empty) is all prefix, and its numbers start at 0, as a non-digit reads.
@@ -251,14 +255,18 @@ void Add(DataList& page) {
 }
 
 void Remove(DataList& page) {
-    if (!page.removeEnabled)
-        return;
     const ItemId selected = page.tree.Selected();
+    if (!page.removeEnabled) {
+        if (selected != kNoItem)
+            page.AppendLog(Format(kNoRemoveFormat, page.tree.Text(selected).c_str()));
+        return;
+    }
     const ItemId parent = page.tree.Parent(selected);
     // Only items below another item are removed: renumbering the top level would rename the
     // project's root items.
     if (selected == kNoItem || parent == kNoItem)
         return;
+    const EditStep step(page, "Remove " + page.tree.Text(selected));
     const int index = page.tree.Data(selected);
     std::string prefix = page.tree.Text(selected);
     if (!prefix.empty())

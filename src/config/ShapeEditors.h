@@ -22,8 +22,11 @@ void AddUfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag);
 void AddDfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag);
 
 // Buttons 1014 and 1015: add a numbered sub-item below the selected command, remove the
-// selected sub-item and renumber its siblings. Each acts only while its button is enabled.
+// selected sub-item and renumber its siblings. Each acts only while its button is enabled;
+// pressed otherwise (from the command line: the window greys the button), it says why.
 void Add(DataList& page);
 void Remove(DataList& page);
+inline constexpr const char* kNoAddFormat = "%s takes no sub-items to add\r\n";
+inline constexpr const char* kNoRemoveFormat = "%s is not a sub-item that can be removed\r\n";
 
 }  // namespace ktp

@@ -1,6 +1,7 @@
 #include "config/ValueEntry.h"
 
 #include "base/Text.h"
+#include "config/EditSteps.h"
 #include "config/ParameterLine.h"
 #include "config/ShapeEditors.h"
 
@@ -73,8 +74,10 @@ EditorOpening OpenValueEditor(DataList& page, int row, int column) {
         for (uint32_t field = 4; field <= n && field < kTableRows; ++field) {
             edit.optionEntries.push_back(RowField(page, row, static_cast<int>(field)));
         }
-        // A default index that names no entry leaves the box without a selection.
-        const uint32_t chosen = ReadDec(RowField(page, row, 3));
+        // The box opens on the stored choice, so that every other entry is a change and the
+        // stored one is none; a stored index that names no entry (an empty cell) leaves the
+        // box without a selection.
+        const uint32_t chosen = ReadDec(page.values.RowValue(page.currentCommand, row));
         edit.optionSelected = chosen < edit.optionEntries.size() ? static_cast<int>(chosen) : -1;
         edit.open = OpenEditor::kOptionBox;
         opening.editor = OpenEditor::kOptionBox;
@@ -85,6 +88,7 @@ EditorOpening OpenValueEditor(DataList& page, int row, int column) {
 
     const std::string& shown = page.listRows[static_cast<size_t>(row)].value;
     edit.CurrentValueText = shown;
+    edit.keyRefused = false;
     edit.inputKind = kind;
     edit.open = OpenEditor::kEditBox;
     opening.editor = OpenEditor::kEditBox;
@@ -175,30 +179,39 @@ KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view curre
             return verdict;
         }
     }
-    if (key.shift)
-        return verdict;
-
     switch (key.code) {
         case Code::kDigit:
         case Code::kBackspace:
         case Code::kDelete:
-            verdict.pass = true;
+            // Shift turns a digit into punctuation.
+            verdict.pass = !key.shift;
             break;
         case Code::kLetter:
+            // Shift (or Caps Lock) only changes a letter's case: 0xDA01 typed with Shift is 0xDA01.
             verdict.pass = edit.inputKind != kDecimalRange &&
                            ((key.key >= 'A' && key.key <= 'F') || key.key == 'X');
             break;
         case Code::kKeypadDigit:
-            verdict.pass = edit.inputKind != kDecimalRange && key.key >= '1' && key.key <= '6';
+            verdict.pass =
+                !key.shift && edit.inputKind != kDecimalRange && key.key >= '1' && key.key <= '6';
             break;
         default:
             break;
+    }
+    if (!verdict.pass && key.typed != 0 && !page.edit.keyRefused) {
+        // A character that does not appear says why, once per box, so that holding a key down
+        // does not flood the log.
+        page.edit.keyRefused = true;
+        page.AppendLog(Format(edit.inputKind == kDecimalRange ? kDecimalKeysFormat : kHexKeysFormat,
+                              edit.parameterName.c_str()));
     }
     return verdict;
 }
 
 ValueCommit CommitValue(DataList& page, std::string_view text) {
     EditContext& edit = page.edit;
+    const EditStep step(page,
+                        page.commands.Get(edit.editedCommand).name() + ": " + edit.parameterName);
     ValueCommit commit;
     const int row = edit.editedRow;
     const std::string old = row >= 0 && static_cast<size_t>(row) < page.listRows.size()
@@ -233,6 +246,15 @@ ValueCommit CommitValue(DataList& page, std::string_view text) {
     return commit;
 }
 
+void CancelEdit(DataList& page) {
+    EditContext& edit = page.edit;
+    if (edit.open != OpenEditor::kEditBox)
+        return;
+    edit.open = OpenEditor::kNone;
+    if (edit.editedCommand == page.currentCommand)
+        SetShownValue(page, edit.editedRow, edit.CurrentValueText);
+}
+
 OptionOutcome CommitOption(DataList& page, int j) {
     EditContext& edit = page.edit;
     // Only a new selection from the box's own list counts; the box cannot report an entry it
@@ -241,6 +263,8 @@ OptionOutcome CommitOption(DataList& page, int j) {
         static_cast<size_t>(j) >= edit.optionEntries.size()) {
         return OptionOutcome::kNoChange;
     }
+    const EditStep step(page,
+                        page.commands.Get(page.currentCommand).name() + ": " + edit.parameterName);
     edit.optionSelected = j;
     const CommandRecord& record = page.commands.Get(page.currentCommand);
     const std::string& id = record.identifier();

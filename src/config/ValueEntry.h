@@ -27,6 +27,11 @@ inline constexpr const char* kValueMarkerFormat =
     "%s: a value cannot hold the section marker %s\r\n";
 // The reader drops the spaces after a comma, so a value beginning with one would lose it.
 inline constexpr const char* kValueSpaceFormat = "%s: a value cannot begin with a space\r\n";
+// A character key that a number field does not take is refused with one of these, once per
+// opening of the box.
+inline constexpr const char* kDecimalKeysFormat = "%s: only the digits 0-9 can be typed here\r\n";
+inline constexpr const char* kHexKeysFormat =
+    "%s: only the digits 0-9, A-F and x can be typed here\r\n";
 // The log line that refuses `text` as a value of parameter `name`, or "" when the project file
 // can hold it. With `whole` false, `text` is a part of a value (a typed key) and may begin with
 // a space.
@@ -58,6 +63,9 @@ struct ValueCommit {
     std::string shown;
 };
 ValueCommit CommitValue(DataList& page, std::string_view text);
+
+// Escape in the edit box: it closes, nothing is stored and the row keeps the value it had.
+void CancelEdit(DataList& page);
 
 // The option box reports entry `j` as its new selection. Entry `j` being the entry already
 // selected is no selection change and does nothing (the box stays open). Otherwise the choice

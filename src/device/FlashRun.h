@@ -14,6 +14,10 @@
 
 namespace ktp {
 
+// Said when the user ends the tool during a programming run, which is let finish first.
+inline constexpr const char* kCloseAfterRunLine =
+    "The tool will close when the programming run has ended.\r\n";
+
 enum class FlashPhase { Idle, Erasing, Programming, Switching, ReadingBack, Succeeded, Failed };
 
 struct FlashProgress {

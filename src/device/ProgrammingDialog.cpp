@@ -1,5 +1,6 @@
 #include "device/ProgrammingDialog.h"
 
+#include "base/Text.h"
 #include "device/FlashUpdate.h"
 #include "device/HexLoaders.h"
 #include "device/ServiceOperations.h"
@@ -16,6 +17,8 @@ void ProgrammingDialog::Open() {
     // The file edit belongs to this opening; a path from an earlier one is not offered again.
     fileText_.clear();
     ShowSource(hexLines_.empty());
+    if (!hexLines_.empty() && !generatedFrom_.empty())
+        log_.Append(Format(kGeneratedFromFormat, generatedFrom_.c_str()));
     PrepareProgramming(log_, hexLines_, device_, session_);
 }
 
@@ -28,6 +31,8 @@ void ProgrammingDialog::SelectSource(int index) {
         ShowSource(false);
         portEnabled_ = false;
         log_.Append("Select generate data ... \r\n");
+        if (!generatedFrom_.empty())
+            log_.Append(Format(kGeneratedFromFormat, generatedFrom_.c_str()));
     }
 }
 

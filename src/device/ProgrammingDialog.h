@@ -19,6 +19,7 @@ class ProgrammingDialog {
   public:
     static constexpr int kGeneratedSource = 0;  // "Using generate data"
     static constexpr int kHexFileSource = 1;    // "Using Hex File"
+    static constexpr const char* kGeneratedFromFormat = "Using generate data of %s\r\n";
 
     // What the dialog uses of the page: its log, working folder, device state and generated
     // lines, and the process's device session.
@@ -29,6 +30,11 @@ class ProgrammingDialog {
           device_(device),
           hexLines_(hexLines),
           session_(session) {}
+
+    // What the generated lines were made from ("project KTP6190.xml"), named in the log and
+    // the file box whenever they are the source. Set before Open.
+    void SetGeneratedFrom(std::string what) { generatedFrom_ = std::move(what); }
+    const std::string& generatedFrom() const { return generatedFrom_; }
 
     // Opening: the source follows the generated lines (loaded when there are any), then the
     // OCM start-up.
@@ -76,6 +82,7 @@ class ProgrammingDialog {
     const std::vector<std::string>& hexLines_;
     DeviceSession& session_;
     std::string fileText_;
+    std::string generatedFrom_;
     bool startEnabled_ = false;
     bool fileControlsEnabled_ = false;
     bool portEnabled_ = true;

@@ -60,6 +60,7 @@ std::string BuildHexLine(uint16_t address, std::span<const uint8_t, kRowBytes> r
 void ResetGenerateState(DataList& page) {
     page.generate = GenerateState{};
     page.hexLines.clear();
+    page.hexLinesSource.clear();
 }
 
 void CloseAreaAndLogLines(DataList& page) {

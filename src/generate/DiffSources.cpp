@@ -86,7 +86,7 @@ std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
             return source;
         case FileKind::kTextExport:
             source.kind = "text export";
-            if (!ReadTextImportText(page, content)) {
+            if (!ReadTextImportText(page, content, StaleChecksums::kKeep)) {
                 why = name + ": the text export cannot be read: " + LastLogLine(log.Text());
                 return std::nullopt;
             }

@@ -63,6 +63,9 @@ bool BuildCustomerData(DataList& page) {
     }
 
     CloseAreaAndLogLines(page);
+    page.hexLinesSource =
+        "project " + (page.projectFile.empty() ? page.view.configurationTabCaption
+                                               : page.projectFile.filename().string());
     return true;
 }
 

@@ -66,6 +66,13 @@ std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine) {
     return row;
 }
 
+std::string StaleChecksumsQuestion(int stale) {
+    return Format(
+        "%d record checksum(s) in the text do not match their bytes (see the log).\n"
+        "Rebuild them from the bytes and import?",
+        stale);
+}
+
 bool ExportText(DataList& page, const std::filesystem::path& path) {
     if (path.empty())
         return false;
@@ -87,7 +94,23 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
 
 namespace {
 
-bool ReadTextRows(DataList& page, std::string_view text) {
+// Checks the checksum of the record in RecordBuffer, read from text line `line` (from 0).
+// Returns false for a stale one, which kRebuild mends.
+bool CheckRecordChecksum(DataList& page, size_t line, StaleChecksums policy) {
+    auto& record = page.generate.RecordBuffer;
+    const size_t last = record[0];  // 1 to 0x1D here: the checksum byte lies inside the record
+    const uint8_t expected = ChecksumOf(std::span<const uint8_t>(record.data(), last + 1));
+    if (record[last + 1] == expected)
+        return true;
+    if (policy != StaleChecksums::kKeep)
+        page.AppendLog(
+            Format(kStaleChecksumFormat, line + 1, record[1], record[last + 1], expected));
+    if (policy == StaleChecksums::kRebuild)
+        record[last + 1] = expected;
+    return false;
+}
+
+bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, int& stale) {
     GenerateState& state = page.generate;
     std::vector<std::string> lines;
     ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
@@ -131,6 +154,7 @@ bool ReadTextRows(DataList& page, std::string_view text) {
                 return false;
             state.RecordBuffer.fill(0xFF);
             CopyRows(state.RecordBuffer, lines, k, 2);
+            stale += CheckRecordChecksum(page, k, policy) ? 0 : 1;
             AppendRows(page, state.RecordBuffer);
             state.LongBuffer.fill(0xFF);
             CopyRows(state.LongBuffer, lines, k + 2, rows);
@@ -141,12 +165,19 @@ bool ReadTextRows(DataList& page, std::string_view text) {
         } else {
             state.RecordBuffer.fill(0xFF);
             CopyRows(state.RecordBuffer, lines, k, 2);
+            stale += CheckRecordChecksum(page, k, policy) ? 0 : 1;
             AppendRows(page, state.RecordBuffer);
             k += 2;
         }
     }
     if (state.Failed)
         return false;
+    if (stale > 0 && policy == StaleChecksums::kRefuse) {
+        page.AppendLog(Format(kStaleChecksumsRefusedFormat, stale));
+        return false;
+    }
+    if (stale > 0 && policy == StaleChecksums::kRebuild)
+        page.AppendLog(Format(kStaleChecksumsRebuiltFormat, stale));
 
     CloseAreaAndLogLines(page);
     return true;
@@ -154,9 +185,13 @@ bool ReadTextRows(DataList& page, std::string_view text) {
 
 }  // namespace
 
-bool ReadTextImportText(DataList& page, std::string_view text) {
+bool ReadTextImportText(DataList& page, std::string_view text, StaleChecksums policy, int* stale) {
     ResetGenerateState(page);
-    if (ReadTextRows(page, text))
+    int staleRecords = 0;
+    const bool read = ReadTextRows(page, text, policy, staleRecords);
+    if (stale != nullptr)
+        *stale = staleRecords;
+    if (read)
         return true;
     // An import that stopped leaves no rows behind: they would lack their trailers, or (after
     // a full area) belong to the blocks read after the failure.
@@ -164,7 +199,10 @@ bool ReadTextImportText(DataList& page, std::string_view text) {
     return false;
 }
 
-bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
+bool ReadTextImport(DataList& page, const std::filesystem::path& input, StaleChecksums policy,
+                    int* stale) {
+    if (stale != nullptr)
+        *stale = 0;
     ResetGenerateState(page);
     if (input.empty())
         return false;
@@ -178,12 +216,15 @@ bool ReadTextImport(DataList& page, const std::filesystem::path& input) {
         page.AppendLog("Cannot read text file:\r\n" + FullPath(input) + "\r\n");
         return false;
     }
-    return ReadTextImportText(page, content.bytes);
+    if (!ReadTextImportText(page, content.bytes, policy, stale))
+        return false;
+    page.hexLinesSource = "text file " + input.filename().string();
+    return true;
 }
 
 bool ImportText(DataList& page, const std::filesystem::path& input,
-                const std::filesystem::path& output) {
-    return ReadTextImport(page, input) && WriteHexFile(page, output);
+                const std::filesystem::path& output, StaleChecksums policy) {
+    return ReadTextImport(page, input, policy) && WriteHexFile(page, output);
 }
 
 }  // namespace ktp

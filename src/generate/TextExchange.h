@@ -28,17 +28,35 @@ std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine);
 // happens. A file that cannot be written is logged and the old one stays.
 bool ExportText(DataList& page, const std::filesystem::path& path);
 
-// Reads the text file `input` into HexLines through the area writer, closes the area and logs
-// the lines; nothing is written. GenerateState and HexLines are reset first, even when `input`
-// is empty (a cancelled dialog, no message). Returns false when the import stopped; HexLines
-// is then empty.
+// What the import does with a record whose checksum byte no longer matches its bytes (an
+// edited byte): each is reported with the value its bytes need; then the import stops
+// (kRefuse), or writes the right checksum (kRebuild). kKeep keeps the bytes as they are and
+// says nothing, for a comparison that shows them itself.
+enum class StaleChecksums { kRefuse, kRebuild, kKeep };
+inline constexpr const char* kStaleChecksumFormat =
+    "Record at text line %zu (identifier 0x%02X): checksum 0x%02X, its bytes need 0x%02X\r\n";
+inline constexpr const char* kStaleChecksumsRefusedFormat =
+    "%d record checksum(s) do not match their bytes, import stopped!\r\n";
+inline constexpr const char* kStaleChecksumsRebuiltFormat =
+    "%d record checksum(s) rebuilt from their bytes.\r\n";
+// What the window asks when an import stopped on `stale` such records.
+std::string StaleChecksumsQuestion(int stale);
+
+// Reads the text file `input` into HexLines through the area writer, which recomputes every
+// line checksum and area CRC32, closes the area and logs the lines; nothing is written.
+// GenerateState and HexLines are reset first, even when `input` is empty (a cancelled dialog,
+// no message). Returns false when the import stopped; HexLines is then empty. `stale`, when
+// given, receives the number of records whose checksum did not match.
 // A file larger than kMaxCustomerHexBytes is refused with a log line.
-bool ReadTextImport(DataList& page, const std::filesystem::path& input);
+bool ReadTextImport(DataList& page, const std::filesystem::path& input,
+                    StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
 // The same from the bytes of a text file.
-bool ReadTextImportText(DataList& page, std::string_view text);
+bool ReadTextImportText(DataList& page, std::string_view text,
+                        StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
 
 // The whole import: ReadTextImport, then WriteHexFile to `output` (empty: cancelled).
 bool ImportText(DataList& page, const std::filesystem::path& input,
-                const std::filesystem::path& output);
+                const std::filesystem::path& output,
+                StaleChecksums policy = StaleChecksums::kRefuse);
 
 }  // namespace ktp

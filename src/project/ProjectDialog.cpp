@@ -156,6 +156,9 @@ bool ProjectDialog::Create() {
     }
     if (page_.tree.HasChildren(page_.rootItem))
         page_.tree.Expand(page_.rootItem);
+    // A new project belongs to no file yet: it is unsaved work until it is saved.
+    page_.projectFile.clear();
+    page_.history.Reset(page_, false);
     return true;
 }
 

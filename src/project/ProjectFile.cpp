@@ -38,6 +38,20 @@ std::string CaptionOf(const std::filesystem::path& path) {
     return path.filename().string().substr(0, 29);
 }
 
+std::string TabText(const DataList& page) {
+    return page.view.configurationTabCaption + (page.history.Dirty(page) ? " *" : "");
+}
+
+std::string UnsavedQuestion(const DataList& page) {
+    const std::string name = page.projectFile.empty() ? page.view.configurationTabCaption
+                                                      : page.projectFile.filename().string();
+    return "The project \"" + name + "\" has unsaved changes.\nDo you want to save them?";
+}
+
+std::string ReplaceQuestion(const std::filesystem::path& path) {
+    return "\"" + path.filename().string() + "\" already exists.\nDo you want to replace it?";
+}
+
 bool AddCommand(DataList& page, std::string_view name, std::string_view identifier,
                 std::string_view subIndex, std::string_view level, std::string_view mask,
                 std::string_view seed) {
@@ -117,6 +131,8 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
         return false;
     }
     page.view.configurationTabCaption = CaptionOf(path);
+    page.projectFile = path;
+    page.history.MarkSaved(page);
     page.AppendLog("Save project to file:\r\n" + FullPath(path) + "\r\n");
     return true;
 }
@@ -201,6 +217,8 @@ bool ParseProject(DataList& page, std::string_view text, const std::filesystem::
         page.tree.Expand(page.rootItem);
     LoadSegmentData(page, DefaultListFile(page.chip.number));
     page.view.currentPage = ViewState::kConfigurationPage;
+    page.projectFile = nul.empty() ? name : std::filesystem::path();
+    page.history.Reset(page, true);
     return nul.empty();
 }
 
@@ -214,9 +232,13 @@ bool OpenProject(DataList& page, const std::filesystem::path& path) {
         page.AppendLog(content.why + "\r\n");
     else if (content.status == FileContent::kUnreadable)
         page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n");
+    else if (content.status == FileContent::kMissing)  // a recent entry or an argument
+        page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n" +
+                       std::string(kFileNotFound) + "\r\n");
     // A file that is not read still leaves the page cleared, named and with its catalogue, as
-    // an empty project.
+    // an empty project, which is not saved over the file that could not be read.
     ParseProject(page, {}, path);
+    page.projectFile.clear();
     return false;
 }
 

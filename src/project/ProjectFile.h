@@ -39,5 +39,12 @@ void ParseValueEntry(DataList& page, std::string_view line);
 
 // The caption a file gives the Configuration tab: its name, at most 29 characters.
 std::string CaptionOf(const std::filesystem::path& path);
+// The Configuration tab's text: its caption, with " *" while the project has unsaved changes.
+std::string TabText(const DataList& page);
+
+// What the window asks before unsaved changes would be lost (answered Save, Discard or
+// Cancel), and before Save As replaces a file.
+std::string UnsavedQuestion(const DataList& page);
+std::string ReplaceQuestion(const std::filesystem::path& path);
 
 }  // namespace ktp

@@ -87,6 +87,22 @@ void CommandTree::Clear() {
     Notify(TreeChange::Kind::kCleared, kNoItem);
 }
 
+void CommandTree::Replace(const CommandTree& other) {
+    Notify(TreeChange::Kind::kClearing, kNoItem);
+    base_ = other.base_;
+    nodes_ = other.nodes_;
+    roots_ = other.roots_;
+    selected_ = other.selected_;
+    liveCount_ = other.liveCount_;
+    ++revision_;
+    Notify(TreeChange::Kind::kCleared, kNoItem);
+    for (ItemId item : AllItems()) {
+        if (Expanded(item))
+            Notify(TreeChange::Kind::kExpanded, item);
+    }
+    Notify(TreeChange::Kind::kSelected, selected_);
+}
+
 ItemId CommandTree::Parent(ItemId item) const {
     const Node* node = NodeOf(item);
     return node ? node->parent : kNoItem;

@@ -43,6 +43,10 @@ class CommandTree {
     // moves to the next sibling, else the previous sibling, else the parent (or nothing).
     void Delete(ItemId item);
     void Clear();
+    // Becomes a copy of `other`'s items, expansion and selection, keeping its own listener,
+    // which hears a clear, then each expanded item and the selection. Handles of `other` are
+    // handles of this tree afterwards.
+    void Replace(const CommandTree& other);
 
     bool Valid(ItemId item) const;
     ItemId Parent(ItemId item) const;

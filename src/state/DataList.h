@@ -16,6 +16,7 @@
 #include "state/CommandTree.h"
 #include "state/DeviceState.h"
 #include "state/EditContext.h"
+#include "state/EditHistory.h"
 #include "state/GenerateState.h"
 #include "state/Tables.h"
 
@@ -39,6 +40,7 @@ struct ViewState {
 struct ListRow {
     std::string parameter;
     std::string value;
+    std::string help;  // the catalogue's help text of the parameter
 };
 
 class DataList {
@@ -77,12 +79,19 @@ class DataList {
     bool removeEnabled = false;  // button 1015
 
     EditContext edit;
+    EditHistory history;
+    // The file the project was opened from or last saved to; empty for a project created here
+    // or a file that could not be read.
+    std::filesystem::path projectFile;
 
     // Record indices of the tree in pre-order, entry 0 for the root; rebuilt by SaveProject.
     std::vector<uint8_t> CommandOrder;
 
     GenerateState generate;
     HexLines hexLines;
+    // What hexLines were made from ("project KTP6190.xml", "text file edited.txt"); empty
+    // while there are none.
+    std::string hexLinesSource;
 
     DeviceState device;
 };

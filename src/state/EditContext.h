@@ -23,6 +23,8 @@ struct EditContext {
     uint32_t maximum = 0;
     std::string parameterName;
     std::string CurrentValueText;
+    // A refused key has been reported in the log since the edit box opened.
+    bool keyRefused = false;
 
     // The editor showing over the edited row's "Value" cell.
     OpenEditor open = OpenEditor::kNone;

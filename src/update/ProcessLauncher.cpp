@@ -6,8 +6,11 @@
 #include <windows.h>
 #else
 #include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 #endif
@@ -61,6 +64,12 @@ bool StartIn(const std::filesystem::path& folder, std::string_view program,
         error = std::strerror(result);
         return false;
     }
+    // Nobody waits for the updater, but its exit status must be collected, or it stays a
+    // zombie for the life of the tool.
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 }
 

@@ -87,7 +87,7 @@ TEST_F(ChipCli, ReadConfigKeepsAnAreaThatFailsItsCrc) {
 TEST_F(ChipCli, AChipThatDoesNotAnswerGivesNoBytes) {
     AddToDeviceIni("SimFaultRate: 1000\r\nSimFaultKinds: fail\r\n");
     WriteFile(dir / "back.hex", "old");
-    EXPECT_EQ(Run("read-config -o back.hex"), 2);
+    EXPECT_EQ(Run("read-config -o back.hex"), 1);  // failed, as every device command fails
     EXPECT_NE(out.find("Read flash page at 1e000 failed.\r\n"), std::string::npos) << out;
     EXPECT_EQ(err, "ktpcli: the chip did not answer; its customer areas were not read\n");
     EXPECT_EQ(ReadFile(dir / "back.hex"), "old");

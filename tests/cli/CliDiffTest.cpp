@@ -83,6 +83,7 @@ TEST_F(CliDiff, JsonOfShowAndInspect) {
     EXPECT_EQ(items[2]["path"], "KTP5281/Source PDO/PDO2");
     EXPECT_EQ(items[2]["parameters"][7]["name"], "Voltage (mV)");
     EXPECT_EQ(items[2]["parameters"][7]["value"], "5000");
+    EXPECT_EQ(items[2]["parameters"][7]["help"], "0");  // the test list's help field
 
     ASSERT_EQ(Run("inspect --json p.hex"), 0) << err;
     const auto report = nlohmann::json::parse(out);

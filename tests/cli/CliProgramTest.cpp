@@ -8,8 +8,9 @@ namespace {
 
 // Every command, in the order the help lists them.
 const std::vector<std::string> kCommandNames = {
-    "new",  "show",    "set",         "generate", "export-text", "import-text", "inspect",
-    "diff", "program", "ocm-version", "read-crc", "read-config", "produce",     "dump-regs"};
+    "new",         "show",        "set",     "add",      "remove",  "generate",
+    "export-text", "import-text", "inspect", "diff",     "program", "ocm-version",
+    "read-crc",    "read-config", "produce", "dump-regs"};
 
 // The command names of the help's command list; fails when one has no description.
 std::vector<std::string> ListedCommands(const std::string& help) {
@@ -52,8 +53,11 @@ TEST(CliProgram, GeneratesWhatTheEntryGeneratesAndExitsWithItsStatus) {
     ASSERT_EQ(RunCli(dir.path(), "new --model KTP5281 --all -o p.xml", &out, &err), 0) << err;
     ASSERT_EQ(RunCli(dir.path(), "generate p.xml -o out.hex", &out, &err), 0) << err;
     EXPECT_EQ(ReadFile(dir / "out.hex"), ReadFile(inProcess / "out.hex"));
-    EXPECT_TRUE(out.ends_with("Generated hex file to:\r\n" + (dir / "out.hex").string() + "\r\n"))
+    // The program prints its lines with LF; the files keep CR LF.
+    EXPECT_TRUE(out.ends_with("Generated hex file to:\n" + (dir / "out.hex").string() + "\n"))
         << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    EXPECT_NE(ReadFile(dir / "out.hex").find("\r\n"), std::string::npos);
 
     EXPECT_EQ(RunCli(dir.path(), "show missing.xml", &out, &err), 1);
     EXPECT_EQ(err, "ktpcli: cannot read project file 'missing.xml'\n");
@@ -65,6 +69,12 @@ TEST_F(CliFixture, EveryCommandHasItsOwnHelp) {
     for (const std::string& name : kCommandNames) {
         EXPECT_EQ(Run(name + " --help"), 0) << name;
         EXPECT_NE(out.find("Usage: ktpcli " + name + " [OPTIONS]"), std::string::npos) << out;
+        // Each states its exit statuses, in one scheme; diff keeps those of diff tools.
+        const bool diff = name == "diff";
+        EXPECT_NE(out.find(diff ? "0 no difference, 1 differences, 2 trouble"
+                                : "2 the command line was wrong."),
+                  std::string::npos)
+            << out;
         EXPECT_EQ(err, "") << name;
     }
     // `help` is a word for --help, and nothing else runs when help is asked for.

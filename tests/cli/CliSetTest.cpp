@@ -50,7 +50,8 @@ TEST(SetCommand, TypesTheValueKeyByKeyAndSavesOnlyWhatTheWindowWouldStore) {
         {"KTP6190/Limits", "Percent", "150", 1,
          "Percent: range 1 to 100\r\nPercent: Max. input data is 100\r\n", nullptr},
         // A key the field does not take refuses the value rather than storing "73".
-        {"KTP6190/Limits", "Percent", "7a3", 1, "Percent: range 1 to 100\r\n", nullptr},
+        {"KTP6190/Limits", "Percent", "7a3", 1,
+         "Percent: range 1 to 100\r\nPercent: only the digits 0-9 can be typed here\r\n", nullptr},
         // An empty value deletes the old text; the commit tests it as 0.
         {"KTP6190/Limits", "Percent", "", 1,
          "Percent: range 1 to 100\r\nPercent: Min. input data is 1\r\n", nullptr},
@@ -132,11 +133,15 @@ TEST(SetCommand, OptionChoicesReshapeTheTreeOrAreRefused) {
     EXPECT_EQ(f.out, "DFP already selected one VDO, pls. unselect it first\r\n");
     EXPECT_EQ(ReadFile(f.dir / "p.xml"), saved);
 
-    // The box opens on the catalogue default, so it cannot be chosen back.
-    EXPECT_EQ(f.Set(std::string("p.xml ") + header + "--param 'DFP Product Type' --value 0"), 1);
+    // The box opens on the stored choice, so the default can be chosen back, and choosing the
+    // stored entry again changes nothing and leaves the file as it is.
+    EXPECT_EQ(f.Set(std::string("p.xml ") + header + "--param 'DFP Product Type' --value 0"), 0);
+    EXPECT_EQ(f.out, "DFP Product type change.\r\n" + f.Saved("p.xml"));
+    const std::string back = ReadFile(f.dir / "p.xml");
+    EXPECT_EQ(f.Set(std::string("p.xml ") + header + "--param 'DFP Product Type' --value 0"), 0);
     EXPECT_EQ(f.out, "");
-    EXPECT_NE(f.err.find("the entry the option box opens on"), std::string::npos) << f.err;
-    EXPECT_EQ(ReadFile(f.dir / "p.xml"), saved);
+    EXPECT_NE(f.err.find("nothing changed"), std::string::npos) << f.err;
+    EXPECT_EQ(ReadFile(f.dir / "p.xml"), back);
 }
 
 TEST(SetCommand, AWrongCommandLineIsAUsageError) {

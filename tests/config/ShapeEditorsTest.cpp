@@ -125,7 +125,10 @@ TEST(ProductType, ChoicesAddReplaceOrRefuseTheVdoItem) {
         const int header = f.page.tree.Data(f.Item(kHeader));
         EXPECT_EQ(f.page.values.RowValue(header, kUfpRow), c.ufp) << c.name;
         EXPECT_EQ(f.page.values.RowValue(header, kDfpRow), c.dfp) << c.name;
-        EXPECT_EQ(f.page.edit.open, OpenEditor::kNone) << c.name;
+        // The stored entry chosen again is no selection change: the box stays open on it.
+        EXPECT_EQ(f.page.edit.open, c.outcome == OptionOutcome::kNoChange ? OpenEditor::kOptionBox
+                                                                          : OpenEditor::kNone)
+            << c.name;
     }
 }
 
@@ -315,10 +318,9 @@ TEST(GroupCount, ShowsThreeRowsPerGroupAndResetsEveryValue) {
         size_t rows;
     } cases[] = {{1, 7}, {2, 10}, {0, 4}};
     for (const auto& c : cases) {
-        // The box opens on entry 0, so choice 0 reaches GroupCount only without it.
+        // The box opens on the stored count, so each other count is a choice.
         f.Click(0);
-        EXPECT_EQ(c.j == 0 ? GroupCount(f.page, 0) : CommitOption(f.page, c.j),
-                  OptionOutcome::kStored);
+        EXPECT_EQ(CommitOption(f.page, c.j), OptionOutcome::kStored);
         EXPECT_EQ(f.page.listRows.size(), c.rows) << c.j;
         EXPECT_EQ(f.Slot(2), std::to_string(c.j));
         EXPECT_EQ(f.Slot(3), "1");

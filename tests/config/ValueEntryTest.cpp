@@ -181,31 +181,39 @@ KeyEvent Key(char c, bool shift = false) {
 
 TEST(KeyFilter, LetsThroughTheKeysOfEachKind) {
     const KeyEvent left{KeyEvent::Code::kOther, 0, 0, false};
+    // A character key that is refused says why; a key that types nothing (a cursor key) not.
+    const char* const decimal = "Percent: only the digits 0-9 can be typed here\r\n";
+    const char* const hex = "Byte: only the digits 0-9, A-F and x can be typed here\r\n";
     const KeyCase cases[] = {
         // Kind 1: main digits, Backspace and Delete only.
         {kPercent, "50", Key('7'), true, false, ""},
         {kPercent, "50", BackspaceKey(), true, false, ""},
         {kPercent, "50", DeleteKey(), true, false, ""},
-        {kPercent, "50", KeypadKey('5'), false, false, ""},
-        {kPercent, "50", Key('a'), false, false, ""},
-        {kPercent, "50", Key('-'), false, false, ""},
+        {kPercent, "50", KeypadKey('5'), false, false, decimal},
+        {kPercent, "50", Key('a'), false, false, decimal},
+        {kPercent, "50", Key('-'), false, false, decimal},
         {kPercent, "50", left, false, false, ""},
-        {kPercent, "50", Key('7', true), false, false, ""},
-        // Kind 2: digits, A-F, X and the keypad's 1 to 6.
+        {kPercent, "50", Key('7', true), false, false, decimal},
+        // Kind 2: digits, A-F, X and the keypad's 1 to 6; Shift only makes a letter a capital.
         {kByte, "0x10", Key('f'), true, false, ""},
         {kByte, "0x10", Key('F'), true, false, ""},
         {kByte, "0x10", Key('x'), true, false, ""},
-        {kByte, "0x10", Key('g'), false, false, ""},
+        {kByte, "0x10", Key('g'), false, false, hex},
         {kByte, "0x10", KeypadKey('1'), true, false, ""},
         {kByte, "0x10", KeypadKey('6'), true, false, ""},
-        {kByte, "0x10", KeypadKey('0'), false, false, ""},
-        {kByte, "0x10", KeypadKey('7'), false, false, ""},
-        {kByte, "0x10", Key('a', true), false, false, ""},
-        {kByte, "0x10", Key(' '), false, false, ""},
+        {kByte, "0x10", KeypadKey('0'), false, false, hex},
+        {kByte, "0x10", KeypadKey('7'), false, false, hex},
+        {kByte, "0x10", Key('A', true), true, false, ""},
+        {kByte, "0x10", Key('X', true), true, false, ""},
+        {kByte, "0x10", Key('G', true), false, false, hex},
+        {kByte, "0x10", Key('1', true), false, false, hex},
+        {kByte, "0x10", Key(' '), false, false, hex},
         // Kind 3 outside the Billboard strings and free text follow the hexadecimal keys.
         {kLabel, "AB", Key('c'), true, false, ""},
-        {kLabel, "AB", Key('z'), false, false, ""},
-        {kFree, "zz", Key('z'), false, false, ""},
+        {kLabel, "AB", Key('z'), false, false,
+         "Label: only the digits 0-9, A-F and x can be typed here\r\n"},
+        {kFree, "zz", Key('z'), false, false,
+         "Free: only the digits 0-9, A-F and x can be typed here\r\n"},
         {kFree, "zz", Key('9'), true, false, ""},
         // A present text out of range empties the box, whatever the key, Enter aside.
         {kPercent, "", Key('5'), false, true, "Input data must great than 0x1\r\n"},
@@ -230,6 +238,19 @@ TEST(KeyFilter, LetsThroughTheKeysOfEachKind) {
         EXPECT_EQ(verdict.emptyBox, c.empty) << what;
         EXPECT_EQ(verdict.leaveFocus, c.key.code == KeyEvent::Code::kEnter) << what;
         EXPECT_EQ(f.log.Take(), c.log) << what;
+    }
+}
+
+TEST(KeyFilter, ARefusedKeyIsReportedOncePerOpeningOfTheBox) {
+    EditorPage f;
+    f.Select("KTP6190/Limits");
+    for (int opening = 0; opening < 2; ++opening) {
+        f.Click(kByte);
+        f.log.Take();
+        for (char c : std::string("gh!z"))
+            EXPECT_FALSE(KeyFilter(f.page, Key(c), "0x1").pass) << c;
+        EXPECT_EQ(f.log.Take(), "Byte: only the digits 0-9, A-F and x can be typed here\r\n");
+        CommitValue(f.page, "0x1");
     }
 }
 
@@ -309,7 +330,7 @@ TEST(KeyFilter, BillboardTextRefusesTheProjectFileSeparators) {
     EXPECT_EQ(f.Slot(2), before);
 }
 
-TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
+TEST(OptionBox, OpensOnTheStoredEntryAndStoresOnlyANewChoice) {
     EditorPage f;
     f.Select("KTP6190/Limits");
     f.page.values.SetRowValue(f.page.currentCommand, kSpeed, "2");
@@ -320,11 +341,11 @@ TEST(OptionBox, OpensOnTheCatalogueDefaultAndStoresOnlyANewChoice) {
     const EditorOpening opening = f.Click(kSpeed);
     EXPECT_EQ(opening.editor, OpenEditor::kOptionBox);
     EXPECT_EQ(opening.entries, (std::vector<std::string>{"Slow", "Fast", "Turbo"}));
-    EXPECT_EQ(opening.selectedEntry, 1);
+    EXPECT_EQ(opening.selectedEntry, 2);  // stored, not the catalogue's default 1
     EXPECT_TRUE(f.page.edit.optionFlag);
 
     // Choosing the selected entry is no selection change: nothing stored, the box stays open.
-    EXPECT_EQ(CommitOption(f.page, 1), OptionOutcome::kNoChange);
+    EXPECT_EQ(CommitOption(f.page, 2), OptionOutcome::kNoChange);
     EXPECT_EQ(f.Slot(kSpeed + 2), "2");
     EXPECT_EQ(f.page.edit.open, OpenEditor::kOptionBox);
     // An entry the box does not hold is no choice either.

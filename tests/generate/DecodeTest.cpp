@@ -410,7 +410,7 @@ TEST_F(RecordRoundTrip, InspectTakesTheBlocksThatImportTakes) {
             const auto in = dir / "long.txt";
             WriteFile(in, length + " " + identifier + " 20 00 00 00\n\n05 07 01\n\n" +
                               "09 40 08 03 41 00 42 00 00 00 29\n\n");
-            ASSERT_TRUE(ReadTextImport(page, in)) << identifier << Log();
+            ASSERT_TRUE(ReadTextImport(page, in, StaleChecksums::kKeep)) << identifier << Log();
             Log();
             const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));
             std::vector<int> identifiers;

@@ -29,12 +29,12 @@ struct TextExchange : GenerateFixture {
         return ReadFile(out);
     }
     // Imports `text` (written as given) and returns the HEX file, empty when none was written.
-    std::string Import(const std::string& text) {
+    std::string Import(const std::string& text, StaleChecksums policy = StaleChecksums::kRefuse) {
         const auto in = dir / "in.txt";
         const auto out = dir / "imported.hex";
         std::filesystem::remove(out);
         WriteFile(in, text);
-        ImportText(page, in, out);
+        ImportText(page, in, out, policy);
         return std::filesystem::exists(out) ? ReadFile(out) : std::string();
     }
 };
@@ -83,22 +83,36 @@ TEST_F(TextExchange, ExportThenImportGivesTheSameHexInBothAreas) {
     EXPECT_EQ(Import(exported), hex);
 }
 
-TEST_F(TextExchange, EditedBytesGetNewChecksumsButRecordChecksumsStayAsTyped) {
+TEST_F(TextExchange, AStaleRecordChecksumStopsTheImportUnlessItIsRebuilt) {
     std::string row = kVendorAbRow;
-    row.replace(row.find("0x42"), 4, "0x43");  // data byte changed, record checksum kept
-    const std::string hex = Import(row + "\n" + kFfRow + "\n");
+    row.replace(row.find("0x42"), 4, "0x43");  // data byte changed, record checksum 0x29 kept
+    const std::string text = row + "\n" + kFfRow + "\n";
+    EXPECT_EQ(Import(text), "");
+    std::string logged = Log();
+    EXPECT_NE(logged.find("Record at text line 1 (identifier 0x40): checksum 0x29, its bytes "
+                          "need 0x28\r\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_TRUE(
+        logged.ends_with("1 record checksum(s) do not match their bytes, import stopped!\r\n"))
+        << logged;
+    EXPECT_TRUE(page.hexLines.empty());
+
+    // Rebuilt: the record gets the checksum its bytes need, each line and the area theirs.
+    const std::string hex = Import(text, StaleChecksums::kRebuild);
     ASSERT_FALSE(hex.empty());
+    EXPECT_NE(Log().find("1 record checksum(s) rebuilt from their bytes.\r\n"), std::string::npos);
     const std::string first = hex.substr(hex.find(":10E00000"), 43);
     EXPECT_EQ(first,
               ":10E0000009400803410043000000"
-              "29FFFFFFFFFF" +
+              "28FFFFFFFFFF" +
                   Format("%02X", ChecksumOf(std::vector<uint8_t>{
                                      0x10, 0xE0, 0x00, 0x00, 0x09, 0x40, 0x08, 0x03, 0x41, 0x00,
-                                     0x43, 0x00, 0x00, 0x00, 0x29, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+                                     0x43, 0x00, 0x00, 0x00, 0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
     std::array<uint8_t, 988> area;
     area.fill(0xFF);
     const std::vector<uint8_t> data = {0x09, 0x40, 0x08, 0x03, 0x41, 0x00,
-                                       0x43, 0x00, 0x00, 0x00, 0x29};
+                                       0x43, 0x00, 0x00, 0x00, 0x28};
     std::copy(data.begin(), data.end(), area.begin());
     EXPECT_NE(hex.find(Format("FFFFFFFFFFFFFFFFFFFFFFFF%08X", Crc32(area))), std::string::npos);
 }
@@ -130,7 +144,8 @@ TEST_F(TextExchange, LongFormIdentifiersTakeTheBlockTheyAnnounce) {
         const bool longForm = identifier == "38" || identifier == "39" || identifier == "41";
         const std::string imported =
             Import("0,x03 0 x" + identifier + " 0x20 0x00\n\n0x05 0x07 0x01\n" + kFfRow + "\n" +
-                   kVendorAbRow + "\n" + kFfRow + "\n");
+                       kVendorAbRow + "\n" + kFfRow + "\n",
+                   StaleChecksums::kKeep);  // the blocks are what counts here
         const std::string logged = Log();
         ASSERT_FALSE(imported.empty()) << identifier << logged;
         EXPECT_EQ(logged.substr(0, 10), "03" + identifier + "2000\r\n");
@@ -155,7 +170,8 @@ struct RefusedCase {
 class ImportRefusal : public TextExchange, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(ImportRefusal, NothingIsWritten) {
-    EXPECT_EQ(Import(GetParam().text), "") << GetParam().what;
+    // Record checksums aside: each case is refused for a reason of its own.
+    EXPECT_EQ(Import(GetParam().text, StaleChecksums::kKeep), "") << GetParam().what;
     EXPECT_TRUE(page.hexLines.empty()) << GetParam().what;
     const std::string logged = Log();
     ASSERT_GE(logged.size(), GetParam().logTail.size()) << GetParam().what;

@@ -153,7 +153,11 @@ TEST_F(ProjectFileTest, MissingFileClearsThePageAndStillLoadsTheCatalogue) {
     EXPECT_EQ(page.tree.Count(), 0);
     EXPECT_EQ(page.view.configurationTabCaption, "a-very-long-project-file-name");
     EXPECT_EQ(page.view.currentPage, ViewState::kConfigurationPage);
-    EXPECT_EQ(log.Text(), "");
+    // Said, since a recent-project entry or a command-line argument can name a file gone.
+    EXPECT_EQ(log.Text(), "Cannot read project file:\r\n" +
+                              (dir / "a-very-long-project-file-name-indeed.xml").string() +
+                              "\r\nfile not found\r\n");
+    EXPECT_TRUE(page.projectFile.empty());
 }
 
 TEST_F(ProjectFileTest, RootAloneAndEmptyTree) {
