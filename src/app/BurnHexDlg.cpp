@@ -125,6 +125,7 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(&page, &ConfigurationPage::RunProgressed, this, &BurnHexDlg::ShowProgress);
 
+    logic_.SetGeneratedFrom(page.Page().hexLinesSource);
     logic_.Open();
     ShowState();
     ShowProgress(logic_.Progress());
@@ -140,8 +141,9 @@ void BurnHexDlg::ChooseFile() {
 void BurnHexDlg::ShowState() {
     const QSignalBlocker blockSource(source_);
     source_->setCurrentIndex(logic_.source());
-    file_->setText(FromPath(logic_.fileText()));
     const bool fileControls = logic_.fileControlsEnabled();
+    // Programming the generated lines, the greyed file box names what they were made from.
+    file_->setText(fileControls ? FromPath(logic_.fileText()) : FromCore(logic_.generatedFrom()));
     file_->setEnabled(fileControls);
     browse_->setEnabled(fileControls);
     bank_->setEnabled(fileControls);

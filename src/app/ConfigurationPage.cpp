@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QTreeView>
 
@@ -96,6 +98,14 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     list_->setShowGrid(true);
     list_->setWordWrap(false);
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+    // The catalogue's help of a row shows in the status bar when the pointer rests on it.
+    list_->setMouseTracking(true);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { OnListScrolled(); });
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { OnListScrolled(); });
+    connect(list_, &QTableWidget::currentCellChanged, this, [this](int row) { ShowRowHelp(row); });
 
     // The editors sit over a "Value" cell; the rows are as high as an option box, so that both
     // editors cover the cell exactly.
@@ -142,17 +152,28 @@ ConfigurationPage::~ConfigurationPage() {
 
 void ConfigurationPage::ShowCoreState() {
     const auto& rows = page_->listRows;
+    const bool otherCommand = shownCommand_ != page_->currentCommand;
+    shownCommand_ = page_->currentCommand;
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const QString texts[2] = {FromCore(rows[static_cast<size_t>(r)].parameter),
-                                  FromCore(rows[static_cast<size_t>(r)].value)};
+        const ListRow& row = rows[static_cast<size_t>(r)];
+        const QString texts[2] = {FromCore(row.parameter), FromCore(row.value)};
+        const QString help = FromCore(row.help);
         for (int c = 0; c < 2; ++c) {
             QTableWidgetItem* item = list_->item(r, c);
             if (item == nullptr)
-                list_->setItem(r, c, new QTableWidgetItem(texts[c]));
+                list_->setItem(r, c, item = new QTableWidgetItem(texts[c]));
             else if (item->text() != texts[c])
                 item->setText(texts[c]);
+            item->setToolTip(help);
+            item->setStatusTip(help);
         }
+    }
+    // The row highlighted for the previous command means nothing for this one.
+    if (otherCommand) {
+        const QSignalBlocker blocker(list_);
+        list_->clearSelection();
+        list_->setCurrentCell(-1, -1);
     }
     add_->setEnabled(page_->addEnabled);
     remove_->setEnabled(page_->removeEnabled);
@@ -160,6 +181,29 @@ void ConfigurationPage::ShowCoreState() {
         optionBox_->hide();
     if (page_->edit.open != OpenEditor::kEditBox)
         editBox_->hide();
+    emit CoreShown();
+}
+
+void ConfigurationPage::EditCurrentRow() {
+    const int row = list_->currentRow();
+    if (row >= 0)
+        OnListClicked(row, 1);
+}
+
+void ConfigurationPage::OnListScrolled() {
+    // The edit box would stay over another row, and the value typed would go to the row it was
+    // opened on: it commits and closes.
+    CommitEdit();
+    if (optionBox_->isVisible())
+        optionBox_->setGeometry(ValueCell(page_->edit.editedRow));
+}
+
+void ConfigurationPage::ShowRowHelp(int row) {
+    const auto& rows = page_->listRows;
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return;
+    QStatusTipEvent tip(FromCore(rows[static_cast<size_t>(row)].help));
+    QApplication::sendEvent(list_, &tip);
 }
 
 void ConfigurationPage::CommitEdit() {
@@ -238,6 +282,21 @@ void ConfigurationPage::OnOptionChosen(int entry) {
 }
 
 bool ConfigurationPage::FilterEditKey(QKeyEvent* event) {
+    const int code = event->key();
+    if (code == Qt::Key_Escape) {
+        // The old value stays, as if the box had never been opened.
+        CancelEdit(*page_);
+        list_->setFocus();
+        ShowCoreState();
+        return true;
+    }
+    if (code == Qt::Key_Tab || code == Qt::Key_Backtab) {
+        const int next = page_->edit.editedRow + (code == Qt::Key_Tab ? 1 : -1);
+        CommitEdit();
+        if (next >= 0 && next < list_->rowCount())
+            list_->setCurrentCell(next, 1);
+        return true;
+    }
     const auto typed = Latin1Bytes(event->text().toStdU32String(), page_->log);
     if (!typed)
         return true;
@@ -250,7 +309,19 @@ bool ConfigurationPage::FilterEditKey(QKeyEvent* event) {
     return !verdict.pass;
 }
 
+bool ConfigurationPage::FilterListKey(QKeyEvent* event) {
+    const int code = event->key();
+    if ((code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_F2) &&
+        list_->currentRow() >= 0) {
+        EditCurrentRow();
+        return true;
+    }
+    return false;
+}
+
 bool ConfigurationPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress)
+        return FilterListKey(static_cast<QKeyEvent*>(event));
     if (watched == editBox_) {
         if (event->type() == QEvent::KeyPress)
             return FilterEditKey(static_cast<QKeyEvent*>(event));

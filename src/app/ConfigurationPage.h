@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "base/Clock.h"
-#include "state/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 class QComboBox;
 class QGroupBox;
@@ -38,8 +38,12 @@ class ConfigurationPage : public QWidget {
     void ShowCoreState();
     // Commits an open edit box as losing the focus does.
     void CommitEdit();
+    // Opens the editor of the parameter list's current row, as a click on its value does.
+    void EditCurrentRow();
 
   signals:
+    // ShowCoreState has shown the core's state after a core call.
+    void CoreShown();
     // The programming run's lines so far are in the log; `progress` is where the run stands.
     void RunProgressed(ktp::FlashProgress progress);
     // The run has ended and its last line is in the log.
@@ -55,6 +59,12 @@ class ConfigurationPage : public QWidget {
     void OnListClicked(int row, int column);
     void OnOptionChosen(int entry);
     bool FilterEditKey(QKeyEvent* event);
+    bool FilterListKey(QKeyEvent* event);
+    // The list scrolled: an open edit box commits and closes, an open option box follows its
+    // cell.
+    void OnListScrolled();
+    // Shows the help of row `row` in the status bar.
+    void ShowRowHelp(int row);
     void ApplyLayout();
     // On the GUI thread: appends what the programming worker has handed over, releasing it.
     void PumpRunLog();
@@ -75,6 +85,7 @@ class ConfigurationPage : public QWidget {
     QPushButton* remove_ = nullptr;
     QPushButton* clear_ = nullptr;
     bool followingCore_ = false;
+    int shownCommand_ = -1;
 };
 
 }  // namespace ktp::app

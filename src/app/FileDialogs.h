@@ -1,5 +1,5 @@
-// The file dialogs behind one small seam: the application asks the user with QFileDialog, the
-// tests answer from a script.
+// The file dialogs and the window's questions behind one small seam: the application asks the
+// user with QFileDialog and QMessageBox, the tests answer from a script.
 #pragma once
 
 #include <QString>
@@ -17,6 +17,11 @@ class FileDialogs {
                              const QString& defaultExtension) = 0;
     virtual QString SaveFile(QWidget* parent, const QString& filter,
                              const QString& defaultExtension) = 0;
+
+    enum class Reply { kYes, kNo, kCancel };
+    // A question with Yes and No, or with `save` true Save, Discard and Cancel (Save answers
+    // kYes, Discard kNo). Closing the box is kCancel, or kNo for a Yes/No question.
+    virtual Reply Ask(QWidget* parent, const QString& question, bool save) = 0;
 };
 
 class QtFileDialogs : public FileDialogs {
@@ -25,6 +30,7 @@ class QtFileDialogs : public FileDialogs {
                      const QString& defaultExtension) override;
     QString SaveFile(QWidget* parent, const QString& filter,
                      const QString& defaultExtension) override;
+    Reply Ask(QWidget* parent, const QString& question, bool save) override;
 };
 
 }  // namespace ktp::app

@@ -1,9 +1,13 @@
 #include "app/LogoDlg.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/LogBox.h"
 #include "update/AutoUpdate.h"
@@ -18,6 +22,13 @@ LogoDlg::LogoDlg(AutoUpdate& logic, QWidget* parent) : QDialog(parent), logic_(l
     files->setObjectName(QStringLiteral("1004"));
     files->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     files->Append(logic_.FileListText());
+    // Every name is shown whole: the dialog is as wide as the longest line (within the
+    // screen), and a line longer still wraps rather than being cut.
+    files->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    files->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int longest = 0;
+    for (const QString& line : files->toPlainText().split(QLatin1Char('\n')))
+        longest = std::max(longest, files->fontMetrics().horizontalAdvance(line));
     auto* yes = new QPushButton(tr("Yes"), this);
     yes->setObjectName(QStringLiteral("1027"));
     yes->setDefault(true);
@@ -36,7 +47,9 @@ LogoDlg::LogoDlg(AutoUpdate& logic, QWidget* parent) : QDialog(parent), logic_(l
     layout->addWidget(new QLabel(tr("New update avalaible ..."), this));
     layout->addWidget(files, 1);
     layout->addLayout(buttons);
-    resize(360, 240);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : 1024;
+    resize(std::clamp(longest + 80, 360, std::max(360, room)), 240);
 }
 
 void LogoDlg::Yes() {

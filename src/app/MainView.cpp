@@ -10,6 +10,7 @@
 #include "app/ProjectDlg.h"
 #include "app/QtText.h"
 #include "app/StartPage.h"
+#include "config/EditSteps.h"
 #include "config/PageLayout.h"
 #include "device/FwProgrammingCommand.h"
 #include "generate/GenerateRun.h"
@@ -62,6 +63,7 @@ MainView::MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, Q
     start_->hide();
     ShowViewState();
     connect(tabs_->Bar(), &QTabBar::currentChanged, this, [this](int index) { SwitchPage(index); });
+    connect(configuration_, &ConfigurationPage::CoreShown, this, &MainView::ShowViewState);
 }
 
 MainView::~MainView() = default;
@@ -87,7 +89,7 @@ void MainView::SwitchPage(int index) {
 void MainView::ShowViewState() {
     const ViewState& view = configuration_->Page().view;
     QTabBar* bar = tabs_->Bar();
-    bar->setTabText(ViewState::kConfigurationPage, FromCore(view.configurationTabCaption));
+    bar->setTabText(ViewState::kConfigurationPage, FromCore(TabText(configuration_->Page())));
     if (bar->currentIndex() != view.currentPage) {
         const QSignalBlocker blocker(bar);
         bar->setCurrentIndex(view.currentPage);
@@ -95,41 +97,100 @@ void MainView::ShowViewState() {
     const bool configuration = view.currentPage == ViewState::kConfigurationPage;
     (configuration ? static_cast<QWidget*>(start_) : configuration_)->hide();
     (configuration ? static_cast<QWidget*>(configuration_) : start_)->show();
+    emit ProjectStateShown();
+}
+
+bool MainView::MayDiscardChanges() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    if (!page.history.Dirty(page))
+        return true;
+    switch (dialogs_.Ask(this, FromCore(UnsavedQuestion(page)), true)) {
+        case FileDialogs::Reply::kYes:
+            return SaveProject();
+        case FileDialogs::Reply::kNo:
+            return true;
+        case FileDialogs::Reply::kCancel:
+            break;
+    }
+    return false;
 }
 
 void MainView::NewProject() {
-    configuration_->CommitEdit();
+    if (!MayDiscardChanges())
+        return;
     ProjectDlg dialog(configuration_->Page(), projectState_, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        emit ProjectReplaced();
     configuration_->ShowCoreState();
     ShowViewState();
 }
 
 void MainView::OpenProject() {
-    configuration_->CommitEdit();
+    if (!MayDiscardChanges())
+        return;
     const QString path = dialogs_.OpenFile(this, QStringLiteral("XML File(*.xml)"), "xml");
     if (!path.isEmpty())
-        OpenProjectFile(path);
+        LoadProjectFile(path);
 }
 
 void MainView::OpenProjectFile(const QString& path) {
-    configuration_->CommitEdit();
+    if (MayDiscardChanges())
+        LoadProjectFile(path);
+}
+
+void MainView::LoadProjectFile(const QString& path) {
     if (ktp::OpenProject(configuration_->Page(), ToPath(path)))
         emit ProjectFileUsed(path);
+    emit ProjectReplaced();
     configuration_->ShowCoreState();
     ShowViewState();
 }
 
-void MainView::SaveProject() {
+bool MainView::SaveProject() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    if (page.projectFile.empty())
+        return SaveProjectAs();
+    const bool saved = ktp::SaveProject(page, kSaveFile, page.projectFile);
+    if (saved)
+        emit ProjectFileUsed(FromPath(page.projectFile));
+    ShowViewState();
+    return saved;
+}
+
+bool MainView::SaveProjectAs() {
     configuration_->CommitEdit();
     DataList& page = configuration_->Page();
     // The list-only pass reports an empty tree before any dialog would ask for a file.
     if (!ktp::SaveProject(page, kSaveListOnly))
-        return;
+        return false;
     const QString path = dialogs_.SaveFile(this, QStringLiteral("Save File(*.xml)"), "xml");
-    if (ktp::SaveProject(page, kSaveFile, ToPath(path)))
+    if (path.isEmpty())
+        return false;
+    std::error_code error;
+    if (std::filesystem::exists(ToPath(path), error) &&
+        dialogs_.Ask(this, FromCore(ReplaceQuestion(ToPath(path))), false) !=
+            FileDialogs::Reply::kYes) {
+        return false;
+    }
+    const bool saved = ktp::SaveProject(page, kSaveFile, ToPath(path));
+    if (saved)
         emit ProjectFileUsed(path);
     ShowViewState();
+    return saved;
+}
+
+void MainView::Undo() {
+    configuration_->CommitEdit();
+    ktp::Undo(configuration_->Page());
+    configuration_->ShowCoreState();
+}
+
+void MainView::Redo() {
+    configuration_->CommitEdit();
+    ktp::Redo(configuration_->Page());
+    configuration_->ShowCoreState();
 }
 
 void MainView::GenerateHex() {
@@ -151,7 +212,14 @@ void MainView::ImportText() {
     DataList& page = configuration_->Page();
     // The import resets the generator before the dialog, so a cancelled one leaves no lines.
     const QString input = dialogs_.OpenFile(this, kTextFilter, "txt");
-    if (ReadTextImport(page, ToPath(input)))
+    int stale = 0;
+    bool read = ReadTextImport(page, ToPath(input), StaleChecksums::kRefuse, &stale);
+    if (!read && stale > 0 &&
+        dialogs_.Ask(this, FromCore(StaleChecksumsQuestion(stale)), false) ==
+            FileDialogs::Reply::kYes) {
+        read = ReadTextImport(page, ToPath(input), StaleChecksums::kRebuild);
+    }
+    if (read)
         WriteHexFile(page, ToPath(dialogs_.SaveFile(this, kHexFilter, "hex")));
 }
 

@@ -45,7 +45,14 @@ class MainView : public QWidget {
     void NewProject();
     void OpenProject();
     void OpenProjectFile(const QString& path);
-    void SaveProject();
+    // Ctrl+S: to the project's own file, or as Save As when it has none. True when saved.
+    bool SaveProject();
+    // Asks for a file, and before replacing one that exists. True when saved.
+    bool SaveProjectAs();
+    void Undo();
+    void Redo();
+    // Asks before unsaved changes would be lost: true when they may go (saved or discarded).
+    bool MayDiscardChanges();
     void GenerateHex();
     void ExportText();
     void ImportText();
@@ -54,11 +61,16 @@ class MainView : public QWidget {
   signals:
     // A project was opened or saved at this path (for the recent-projects list).
     void ProjectFileUsed(const QString& path);
+    // Another project (opened, created) replaced the one shown.
+    void ProjectReplaced();
+    // The project or its history may have changed: the frame updates what depends on them.
+    void ProjectStateShown();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void LoadProjectFile(const QString& path);
     void SwitchPage(int index);
     // Shows the view state the core keeps: the Configuration tab's caption and the page shown.
     void ShowViewState();

@@ -27,6 +27,7 @@
 #include "app/LogoDlg.h"
 #include "app/MainView.h"
 #include "app/QtText.h"
+#include "device/FlashRun.h"
 #include "project/RecentProjects.h"
 #include "update/UpdateHandshake.h"
 
@@ -88,6 +89,8 @@ MainWindow::MainWindow(const std::filesystem::path& workDir, FileDialogs& dialog
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    connect(view_, &MainView::ProjectStateShown, this, &MainWindow::ShowHistory);
+    ShowHistory();
     ShowRecentProjects();
     StartHandshakeTimers(workDir);
 }
@@ -133,16 +136,39 @@ bool MainWindow::WaitForRun(bool& queued, const std::function<void()>& then) {
     if (!queued) {
         queued = true;
         connect(&page, &ConfigurationPage::RunEnded, this, then, Qt::QueuedConnection);
+        page.Log().Append(kCloseAfterRunLine);
+        statusBar()->showMessage(FromCore(kCloseAfterRunLine).trimmed());
     }
     return true;
 }
 
+bool MainWindow::MayEnd() {
+    // A close waiting for a programming run comes back when the run ends: what was answered
+    // then holds while the project stays as it was.
+    const DataList& page = view_->Configuration().Page();
+    if (endConfirmed_ && ContentKey(page) == confirmedKey_)
+        return true;
+    endConfirmed_ = view_->MayDiscardChanges();
+    confirmedKey_ = ContentKey(page);
+    return endConfirmed_;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (WaitForRun(closeAfterRun_, [this] { close(); })) {
+    if (!MayEnd() || WaitForRun(closeAfterRun_, [this] { close(); })) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::ShowHistory() {
+    const EditHistory& history = view_->Configuration().Page().history;
+    undo_->setEnabled(history.CanUndo());
+    redo_->setEnabled(history.CanRedo());
+    undo_->setStatusTip(history.CanUndo() ? tr("Undo ") + FromCore(history.UndoLabel())
+                                          : tr("Undo the last edit"));
+    redo_->setStatusTip(history.CanRedo() ? tr("Redo ") + FromCore(history.RedoLabel())
+                                          : tr("Redo the edit undone last"));
 }
 
 QAction* MainWindow::Command(int id) const {
@@ -172,7 +198,10 @@ void MainWindow::BuildMenus() {
         ->setStatusTip(tr("Open a project file"));
     add(
         file, 32782, tr("&Save Project"), [v] { v->SaveProject(); }, QKeySequence::Save)
-        ->setStatusTip(tr("Save the project to a file"));
+        ->setStatusTip(tr("Save the project to its file"));
+    add(
+        file, 57604, tr("Save Project &As..."), [v] { v->SaveProjectAs(); }, QKeySequence::SaveAs)
+        ->setStatusTip(tr("Save the project to another file"));
     file->addSeparator();
     add(file, 32786, tr("Genarate &Hex"), [v] {
         v->GenerateHex();
@@ -194,10 +223,18 @@ void MainWindow::BuildMenus() {
         recentActions_.append(recent);
     }
     file->addSeparator();
-    add(file, 32783, tr("&Exit"), [this] {
-        if (!WaitForRun(exitAfterRun_, [this] { exitProcess(); }))
+    // "E&xit", so that Alt+F, E reaches "&Export Text" alone.
+    add(file, 32783, tr("E&xit"), [this] {
+        if (MayEnd() && !WaitForRun(exitAfterRun_, [this] { exitProcess(); }))
             exitProcess();
     })->setStatusTip(tr("Quit the application"));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    undo_ = add(
+        edit, 57643, tr("&Undo"), [v] { v->Undo(); }, QKeySequence::Undo);
+    redo_ = add(edit, 57644, tr("&Redo"), [v] { v->Redo(); });
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     add(view, 59392, tr("&Toolbar"), [] {})->setCheckable(true);
@@ -272,6 +309,11 @@ void MainWindow::BuildStatusBar() {
                 ShowFlashProgress(*progress, now);
                 progress->show();
             });
+    // A result belongs to the project it was programmed from; a run still going stays shown.
+    connect(view_, &MainView::ProjectReplaced, progress, [this, progress] {
+        if (!view_->Configuration().Session().run.Active())
+            progress->hide();
+    });
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, &MainWindow::ShowLockKeys);
     poll->start(250);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/Clock.h"
 
@@ -54,6 +55,10 @@ class MainWindow : public QMainWindow {
     // True while a programming run is writing the chip; `then` runs once at its end (queued
     // once however often this is asked).
     bool WaitForRun(bool& queued, const std::function<void()>& then);
+    // Asks about unsaved changes once for an ending of the tool; true when it may end.
+    bool MayEnd();
+    // Undo and Redo enabled as the history allows, their status tips naming the steps.
+    void ShowHistory();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -75,6 +80,11 @@ class MainWindow : public QMainWindow {
     QTimer* timer2_ = nullptr;
     bool closeAfterRun_ = false;
     bool exitAfterRun_ = false;
+    // The user has let the project as it was then (`confirmedKey_`) go for this ending.
+    bool endConfirmed_ = false;
+    std::string confirmedKey_;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
 };
 
 }  // namespace ktp::app

@@ -262,7 +262,8 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     TakeLog();
     // New Project: KTP5281, Sink Capabilities, Discover Identity and Discover SVIDs.
     NewProject(1, {0, 1, 2});
-    QCOMPARE(window_->View().Tabs().Bar()->tabText(1), QString("KTP5281"));
+    // Unsaved until it is saved: the tab is marked.
+    QCOMPARE(window_->View().Tabs().Bar()->tabText(1), QString("KTP5281 *"));
     QCOMPARE(Children({}), QStringList{"KTP5281"});
     QCOMPARE(Children({"KTP5281"}),
              (QStringList{"Sink Capabilities", "Discover Identity", "Discover SVIDs"}));
@@ -288,7 +289,9 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!edit->isVisible());
     QCOMPARE(Cell(5, 1), QString("0x1d5c"));
-    QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"));
+    QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"
+                                "USB Vendor ID: only the digits 0-9, A-F and x can be typed "
+                                "here\n"));
 
     // Leaving the box for another command commits what was typed.
     ClickValue(5);
@@ -330,9 +333,9 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(Control<QTreeView>("1010")->currentIndex(), Item(identity));
     ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
     QCOMPARE(Cell(2, 1), QString("PDUSB Peripheral"));
-    // The box opens on the catalogue's default (AMA), so another cable type is a new choice.
+    // The box opens on the stored entry, so another cable type is a new choice.
     ClickValue(2);
-    QCOMPARE(options->currentText(), QString("Alternate Mode Adapter"));
+    QCOMPARE(options->currentText(), QString("PDUSB Peripheral"));
     emit options->activated(4);
     QCOMPARE(Children(identity).last(), QString("Active Cable"));
     QCOMPARE(TakeLog(), QString("UFP Product type change.\nUFP Product type change.\n"));
@@ -370,7 +373,7 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     window_->Command(32781)->trigger();
     QCOMPARE(Children(svids), (QStringList{"SVID0", "SVID1"}));
     dialogs_.answers = {Path("again.xml")};
-    window_->Command(32782)->trigger();
+    window_->Command(57604)->trigger();  // Save As: Save would write road.xml again
     QCOMPARE(ReadAll(Path("again.xml")), saved);
     QCOMPARE(TakeLog(), "Save project to file:\n" + Path("road.xml") + "\nSave project to file:\n" +
                             Path("again.xml") + "\n");
