@@ -10,9 +10,10 @@ cd "$(dirname "$0")/.."
 # Compiler and build; GoogleTest (Debian's GTest CMake package names the gmock libraries
 # too); the Qt 6 desktop application; srecord for the test that reads generated HEX files
 # with an independent reader; xvfb and xauth for screenshots of the desktop application, with
-# its X11 lock-key state and a font; CLI11 and nlohmann-json for the command line.
+# its X11 lock-key state and a font; CLI11 and nlohmann-json for the command line; jq for the
+# README's JSON examples, which a test runs.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libx11-dev
-          fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth)
+          fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth jq)
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages+=(clang libclang-rt-14-dev llvm) ;;
