@@ -232,6 +232,10 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     QVERIFY(Page().Session().run.Active());
     window_->close();
     QVERIFY(window_->isVisible());
+    const QString closing =
+        QStringLiteral("The tool will close when the programming run has ended.");
+    QVERIFY(Log().contains(closing + "\n"));
+    QCOMPARE(window_->statusBar()->currentMessage(), closing);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 60000);
     QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
     QCOMPARE(window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"))->value(),
@@ -251,6 +255,11 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     QVERIFY(!exited);
     QTRY_VERIFY_WITH_TIMEOUT(exited, 60000);
     QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+    // The result belongs to this project: another one opened clears it from the status bar.
+    auto* progress = window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
+    QVERIFY(!progress->isHidden());
+    emit window_->View().ProjectReplaced();
+    QVERIFY(progress->isHidden());
 
     // A window destroyed during a run ends the run before its log goes.
     WithDialog([&](QDialog& dialog) { In<QPushButton>(dialog, "1024")->click(); });
