@@ -40,6 +40,26 @@ std::array<uint32_t, 2> CrcsOf(const ChipAreas& areas) {
     return crcs;
 }
 
+// The fields of one CSV line, quoted ones unquoted.
+std::vector<std::string> CsvFields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 // A CSV field: quoted when it holds a separator, a quote or a line end.
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
@@ -172,6 +192,7 @@ UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string
         return result;
     };
     page.AppendLog("Unit " + serial + " ...\r\n");
+    result.failure = kUnitGenerateFailed;
     if (!SetBillboardSerial(page, serial) || !BuildCustomerData(page))
         return finish();
     const CustomerImage generated = ReadCustomerHex(HexFileText(page.hexLines));
@@ -183,6 +204,7 @@ UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string
     PrepareProgramming(page.log, page.hexLines, page.device, session);
     const bool programmed = RunFlashUpdate(session, MakeFlashJob(page.device), page.log);
     result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
+    result.failure = kUnitProgramFailed;
     if (!programmed)
         return finish();
     // The verdict is taken from what the chip holds once the run is over: the pages the run's
@@ -190,10 +212,12 @@ UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string
     const auto areas =
         ReadCustomerAreas(page.log, session, static_cast<uint8_t>(page.device.SelectedPort),
                           static_cast<uint8_t>(page.device.Slave_ID1()));
+    result.failure = kUnitReadBackFailed;
     if (!areas)
         return finish();
     result.readBack = CrcsOf(*areas);
     result.passed = *result.readBack == result.generated;
+    result.failure = result.passed ? std::string_view() : kUnitReadBackDiffers;
     if (!result.passed) {
         page.AppendLog(Format("Read back CRC32 %.8x %.8x, generated %.8x %.8x.\r\n",
                               (*result.readBack)[0], (*result.readBack)[1], result.generated[0],
@@ -204,22 +228,49 @@ UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string
 
 bool ResultsFile::Open(const std::filesystem::path& path, std::string& why) {
     path_ = path;
+    recorded_.clear();
+    failureColumn_ = true;
     std::error_code error;
     const bool empty = !std::filesystem::exists(path, error) ||
                        std::filesystem::file_size(path, error) == 0 || error;
+    if (!empty) {
+        // Only as much as a results file of a long production holds is looked through.
+        const FileContent content = ReadFileWithin(path, kMaxResultsBytes);
+        bool first = true;
+        ForEachLine(content.bytes, [&](std::string_view line) {
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (first && line == kResultsHeaderWithoutFailure)
+                failureColumn_ = false;
+            first = false;
+            const std::vector<std::string> fields = CsvFields(line);
+            if (fields.size() >= 3 && (fields[2] == "passed" || fields[2] == "failed"))
+                recorded_[fields[1]] = fields[2];
+        });
+    }
     // An empty line still proves that the file can be written, and adds nothing to it.
     return AppendLine(empty ? std::string(kResultsHeader) + "\n" : std::string(), why);
+}
+
+std::string ResultsFile::Recorded(const std::string& serial) const {
+    const auto found = recorded_.find(serial);
+    return found == recorded_.end() ? std::string() : found->second;
 }
 
 bool ResultsFile::Append(const std::string& serial, const UnitResult& result, std::string& why) {
     const std::string readBack =
         result.readBack ? Format("%.8x,%.8x", (*result.readBack)[0], (*result.readBack)[1])
                         : std::string(",");
-    const std::string line =
+    std::string line =
         UtcNow() + "," + CsvField(serial) + "," + (result.passed ? "passed" : "failed") + "," +
         readBack + "," +
-        Format("%.8x,%.8x,%.3f\n", result.generated[0], result.generated[1], result.seconds);
-    return AppendLine(line, why);
+        Format("%.8x,%.8x,%.3f", result.generated[0], result.generated[1], result.seconds);
+    if (failureColumn_)
+        line += "," + CsvField(result.failure);
+    if (!AppendLine(line + "\n", why))
+        return false;
+    recorded_[serial] = result.passed ? "passed" : "failed";
+    return true;
 }
 
 bool ResultsFile::AppendLine(const std::string& line, std::string& why) {
@@ -316,6 +367,10 @@ bool RunProduction(DataList& page, DeviceSession& session, const ProductionOptio
     double programSeconds = 0;
     for (size_t i = 0; i < serials.size(); ++i) {
         const std::string& serial = serials[i];
+        if (options.results) {
+            if (const std::string earlier = results.Recorded(serial); !earlier.empty())
+                Print(io, Format(kSerialRecordedFormat, serial.c_str(), earlier.c_str()));
+        }
         if (!options.automatic && !WaitForUnit(io, i + 1, serials.size(), serial))
             break;
         const UnitResult unit = ProduceUnit(page, session, serial);

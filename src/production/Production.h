@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,28 +49,51 @@ struct UnitResult {
     std::optional<std::array<uint32_t, 2>> readBack;  // nothing when the read-back failed
     double seconds = 0;                               // the whole unit
     double programSeconds = 0;                        // programming alone
+    std::string failure;  // why the unit failed (kGenerateFailed, ...); empty when it passed
 };
 
 // Generates the page's customer data for `serial`, programs it on the calling thread and then
 // reads both areas from the chip. The driver must be open.
 UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial);
 
+// Why a unit failed, in its row of the results file.
+inline constexpr std::string_view kUnitGenerateFailed = "generating failed";
+inline constexpr std::string_view kUnitProgramFailed = "programming failed";
+inline constexpr std::string_view kUnitReadBackFailed = "read-back failed";
+inline constexpr std::string_view kUnitReadBackDiffers = "read-back CRC32 differs";
+
 // The results file: CSV, one row per unit, appended and flushed to the disk row by row, never
 // truncated. The header row is written only into an empty file. The area CRCs are the ones
-// read back (empty when the read-back failed), then the generated ones.
+// read back (empty when the read-back failed), then the generated ones; the last column says
+// why a unit failed.
 inline constexpr std::string_view kResultsHeader =
     "time,serial,result,area0_crc32,area1_crc32,generated_area0_crc32,generated_area1_crc32,"
+    "seconds,failure";
+// The header of results files written before the failure column: rows appended to such a file
+// keep its columns.
+inline constexpr std::string_view kResultsHeaderWithoutFailure =
+    "time,serial,result,area0_crc32,area1_crc32,generated_area0_crc32,generated_area1_crc32,"
     "seconds";
+// Said before a unit whose serial the results file holds already.
+inline constexpr const char* kSerialRecordedFormat =
+    "Serial %s is in the results file already (%s): it is programmed again.\n";
+// The part of a results file read for the serials it holds.
+inline constexpr size_t kMaxResultsBytes = 64u << 20;
+
 class ResultsFile {
   public:
-    // Opens (or creates) the file for appending; false with the reason when it cannot be
-    // written.
+    // Opens (or creates) the file for appending and reads which serials it holds; false with
+    // the reason when it cannot be written.
     bool Open(const std::filesystem::path& path, std::string& why);
     bool Append(const std::string& serial, const UnitResult& result, std::string& why);
+    // The result of the last row for `serial` ("passed", "failed"); empty when it has none.
+    std::string Recorded(const std::string& serial) const;
 
   private:
     bool AppendLine(const std::string& line, std::string& why);
     std::filesystem::path path_;
+    bool failureColumn_ = true;
+    std::map<std::string, std::string> recorded_;
 };
 
 struct ProductionOptions {

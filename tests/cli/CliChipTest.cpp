@@ -21,6 +21,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
+// The fields of a CSV row, an empty last one included.
+std::vector<std::string> Fields(const std::string& row) {
+    return Split(row + ",", ',');
+}
+
 // The file's lines without their line ends.
 std::vector<std::string> SplitLines(const std::string& text) {
     auto lines = Split(text, '\n');
@@ -131,12 +136,30 @@ TEST_F(ChipCli, ProduceProgramsEachSerialAndAppendsItsRow) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "earlier,row");
     for (int unit = 0; unit < 3; ++unit) {
-        const auto fields = Split(rows[static_cast<size_t>(unit) + 1], ',');
-        ASSERT_EQ(fields.size(), 8u);
+        const auto fields = Fields(rows[static_cast<size_t>(unit) + 1]);
+        ASSERT_EQ(fields.size(), 9u);
         EXPECT_EQ(fields[1], Format("SN%04d", 98 + unit));
         EXPECT_EQ(fields[2], "passed");
         EXPECT_EQ(fields[3] + fields[4], fields[5] + fields[6]);
+        EXPECT_EQ(fields[8], "");  // no failure
     }
+
+    // A serial the file holds already is said before it is programmed again.
+    ASSERT_EQ(Run("produce p.xml --serial-start SN0100 --count 2 --auto --results r.csv"), 0)
+        << out << err;
+    EXPECT_NE(out.find("Serial SN0100 is in the results file already (passed): it is "
+                       "programmed again.\nUnit SN0100 ...\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Serial SN0101 is in"), std::string::npos) << out;
+}
+
+TEST_F(ChipCli, ProduceKeepsTheColumnsOfAnOlderResultsFile) {
+    WriteFile(dir / "r.csv", std::string(kResultsHeaderWithoutFailure) + "\n");
+    ASSERT_EQ(Run("produce p.xml --serial-start SN1 --count 1 --auto --results r.csv"), 0) << err;
+    const auto rows = SplitLines(ReadFile(dir / "r.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Fields(rows[1]).size(), 8u);
 }
 
 TEST_F(ChipCli, ProduceNeverPassesAUnitWhoseReadBackDiffers) {
@@ -150,11 +173,13 @@ TEST_F(ChipCli, ProduceNeverPassesAUnitWhoseReadBackDiffers) {
     EXPECT_EQ(rows[0], std::string(kResultsHeader));
     int failed = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        const auto fields = Split(rows[i], ',');
-        ASSERT_EQ(fields.size(), 8u) << rows[i];
+        const auto fields = Fields(rows[i]);
+        ASSERT_EQ(fields.size(), 9u) << rows[i];
         EXPECT_EQ(fields[1], "A" + std::to_string(i));
         const bool equal = fields[3] + fields[4] == fields[5] + fields[6];
         EXPECT_EQ(fields[2] == "passed", equal) << rows[i];
+        // A failed unit says why: its programming failed, its read-back failed or differs.
+        EXPECT_EQ(fields[8].empty(), fields[2] == "passed") << rows[i];
         failed += fields[2] == "failed";
     }
     // Which units the faults break depends on the timing of the run; whatever they break, a
