@@ -45,6 +45,8 @@ class EditingTest : public QObject {
     void saveUsesTheProjectsFileAndSaveAsAsksBeforeReplacing();
     void helpShowsAsTooltipAndOldHighlightGoes();
     void eachMenuItemHasAMnemonicOfItsOwn();
+    void importTextAsksBeforeRebuildingStaleChecksums();
+    void newLogLinesStayOutOfTheUsersSelection();
     void theProgramOpensTheProjectNamedOnItsCommandLine();
 
   private:
@@ -381,6 +383,47 @@ void EditingTest::eachMenuItemHasAMnemonicOfItsOwn() {
     // The texts stay as the window has always shown them.
     QCOMPARE(window_->Command(32783)->text().remove('&'), QString("Exit"));
     QCOMPARE(window_->Command(32787)->text(), QString("&Export Text"));
+}
+
+void EditingTest::importTextAsksBeforeRebuildingStaleChecksums() {
+    // A vendor record "AB" whose data byte was edited after the export: its checksum is stale.
+    QFile text(Path("edited.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(
+        "0x09 0x40 0x08 0x03 0x41 0x00 0x43 0x00 0x00 0x00 0x29 0xFF 0xFF 0xFF 0xFF 0xFF\n"
+        "0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF\n");
+    text.close();
+    const QString question =
+        "ask 1 record checksum(s) in the text do not match their bytes (see "
+        "the log).\nRebuild them from the bytes and import?";
+    dialogs_.answers = {Path("edited.txt"), "no"};
+    window_->Command(32788)->trigger();
+    QCOMPARE(dialogs_.asked, (QStringList{"open Text File(*.txt) txt", question}));
+    QVERIFY(!QFile::exists(Path("edited.hex")));
+    QVERIFY(
+        TakeLog().contains("Record at text line 1 (identifier 0x40): checksum 0x29, its "
+                           "bytes need 0x28\n"));
+    dialogs_.asked.clear();
+    dialogs_.answers = {Path("edited.txt"), "yes", Path("edited.hex")};
+    window_->Command(32788)->trigger();
+    QCOMPARE(dialogs_.asked,
+             (QStringList{"open Text File(*.txt) txt", question, "save Hex File(*.hex) hex"}));
+    QFile hex(Path("edited.hex"));
+    QVERIFY(hex.open(QIODevice::ReadOnly));
+    QVERIFY(hex.readAll().contains(":10E000000940080341004300000028"));
+}
+
+void EditingTest::newLogLinesStayOutOfTheUsersSelection() {
+    auto* log = Page().findChild<QPlainTextEdit*>("1013");
+    QTextCursor selection = log->textCursor();
+    selection.movePosition(QTextCursor::Start);
+    selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    log->setTextCursor(selection);
+    const QString selected = log->textCursor().selectedText();
+    QVERIFY(!selected.isEmpty());
+    window_->Command(32789)->trigger();  // logs "No device found!"
+    QVERIFY(log->toPlainText().endsWith("No device found!\n"));
+    QCOMPARE(log->textCursor().selectedText(), selected);
 }
 
 void EditingTest::theProgramOpensTheProjectNamedOnItsCommandLine() {
