@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileLock.h"
 #include "base/Log.h"
 #include "base/RepeatLimitedLog.h"
 #include "state/CommandTree.h"
@@ -85,6 +86,11 @@ class DataList {
     HexLines hexLines;
 
     DeviceState device;
+
+    // The project file as this page last read or wrote it, so that a save notices another
+    // writer's change in between.
+    std::filesystem::path diskFile;
+    FileStamp diskStamp;
 };
 
 // For the lifetime of this object the page's log keeps floods short: after a few repeats of
