@@ -157,6 +157,10 @@ struct SetOptions {
 };
 
 int RunSet(Context& context, const SetOptions& options) {
+    // Held from the read to the write, so that a second writer's edit is not lost.
+    FileLock lock;
+    if (!LockProjectForEdit(context, context.File(options.project), lock))
+        return kFailed;
     DataList page(context.log, context.workDir);
     if (!OpenProject(page, context.File(options.project))) {
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");

@@ -19,9 +19,15 @@
 
 namespace ktp {
 
+// The most units one run takes: far more than a shift programs, and the serials of a run are
+// held in memory before the first unit.
+inline constexpr int kMaxUnitsPerRun = 100000;
+// "the count N is above the limit of 100000 units a run"
+std::string CountAboveLimitLine(long long count);
+
 // `count` serials from `start` on: its trailing digits count up and keep their width
 // ("SN0009" gives "SN0010"). Nothing, with the reason in `why`, when `start` ends in no digit,
-// `count` is below 1 or the digits would need more width.
+// `count` is below 1 or above kMaxUnitsPerRun, or the digits would need more width.
 std::optional<std::vector<std::string>> CountSerials(std::string_view start, int count,
                                                      std::string& why);
 
