@@ -1,6 +1,7 @@
 #include "app/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace ktp::app {
 
@@ -31,6 +32,12 @@ QString QtFileDialogs::OpenFile(QWidget* parent, const QString& filter,
 QString QtFileDialogs::SaveFile(QWidget* parent, const QString& filter,
                                 const QString& defaultExtension) {
     return Ask(parent, QFileDialog::AcceptSave, filter, defaultExtension);
+}
+
+bool QtFileDialogs::Confirm(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Save Project"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace ktp::app

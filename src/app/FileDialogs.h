@@ -17,6 +17,9 @@ class FileDialogs {
                              const QString& defaultExtension) = 0;
     virtual QString SaveFile(QWidget* parent, const QString& filter,
                              const QString& defaultExtension) = 0;
+    // A yes/no question before a file is written over (the text comes from the core); true
+    // for yes.
+    virtual bool Confirm(QWidget* parent, const QString& question) = 0;
 };
 
 class QtFileDialogs : public FileDialogs {
@@ -25,6 +28,7 @@ class QtFileDialogs : public FileDialogs {
                      const QString& defaultExtension) override;
     QString SaveFile(QWidget* parent, const QString& filter,
                      const QString& defaultExtension) override;
+    bool Confirm(QWidget* parent, const QString& question) override;
 };
 
 }  // namespace ktp::app

@@ -127,6 +127,12 @@ void MainView::SaveProject() {
     if (!ktp::SaveProject(page, kSaveListOnly))
         return;
     const QString path = dialogs_.SaveFile(this, QStringLiteral("Save File(*.xml)"), "xml");
+    // Another program's change to the file since it was opened here is not overwritten unasked.
+    if (ProjectChangedOnDisk(page, ToPath(path)) &&
+        !dialogs_.Confirm(this, FromCore(ChangedOnDiskQuestion(ToPath(path))))) {
+        page.AppendLog(ChangedOnDiskNotSavedLine(ToPath(path)));
+        return;
+    }
     if (ktp::SaveProject(page, kSaveFile, ToPath(path)))
         emit ProjectFileUsed(path);
     ShowViewState();

@@ -16,6 +16,10 @@ class ScriptedDialogs : public FileDialogs {
     QString SaveFile(QWidget*, const QString& filter, const QString& extension) override {
         return Answer("save " + filter + " " + extension);
     }
+    // Yes only when the script's next answer is "yes".
+    bool Confirm(QWidget*, const QString& question) override {
+        return Answer("confirm " + question) == "yes";
+    }
     QString Answer(const QString& question) {
         asked.append(question);
         return answers.isEmpty() ? QString() : answers.takeFirst();
