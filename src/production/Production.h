@@ -60,8 +60,9 @@ struct UnitResult {
 // reads both areas from the chip. The driver must be open.
 UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string& serial);
 
-// The results file: CSV, one row per unit, appended and flushed to the disk row by row, never
-// truncated. The header row is written only into an empty file. The area CRCs are the ones
+// The results file: CSV, one row per unit, appended and flushed to the disk row by row, each
+// whole or not at all (a partial last row left by an older failure is cut off), never
+// truncated otherwise. The header row is written only into an empty file. The area CRCs are the ones
 // read back (empty when the read-back failed), then the generated ones.
 inline constexpr std::string_view kResultsHeader =
     "time,serial,result,area0_crc32,area1_crc32,generated_area0_crc32,generated_area1_crc32,"

@@ -1,14 +1,18 @@
 // ktpcli on a file system that someone prepared: planted links, devices and FIFOs as output, a
 // read-only project, two writers of one project at once, a huge count.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "base/FileLock.h"
+#include "base/Text.h"
 #include "cli/CliFixture.h"
+#include "production/Production.h"
 
 namespace ktp::test {
 namespace {
@@ -120,6 +124,41 @@ TEST_F(CliHostile, SetWaitsForTheHolderOfTheProjectsLock) {
 TEST_F(CliHostile, AHugeCountIsRefusedWithOneLine) {
     EXPECT_EQ(Run("produce p.xml --serial-start SN1 --count 2000000000 --auto"), 2);
     EXPECT_EQ(err, "ktpcli: the count 2000000000 is above the limit of 100000 units a run\n");
+}
+
+TEST_F(CliHostile, AResultsRowThatDoesNotFitLeavesNoPartOfItself) {
+    const fs::path csv = dir / "r.csv";
+    UnitResult unit;
+    unit.passed = true;
+    std::string why;
+    {
+        ResultsFile results;
+        ASSERT_TRUE(results.Open(csv, why)) << why;
+        ASSERT_TRUE(results.Append("SN1", unit, why)) << why;
+    }
+    const std::string before = ReadFile(csv);
+    // A full disk, as a file size limit makes one: the next row fits only in part.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{before.size() + 10, before.size() + 10};
+        ResultsFile results;
+        std::string error;
+        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && results.Open(csv, error) &&
+                             !results.Append("SN2", unit, error) &&
+                             error.ends_with(": File too large");
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(csv), before);
+    // The next run's row stands on a line of its own.
+    ResultsFile results;
+    ASSERT_TRUE(results.Open(csv, why));
+    ASSERT_TRUE(results.Append("SN3", unit, why));
+    const auto rows = SplitLines(ReadFile(csv));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[2].find(",SN3,passed,"), std::string::npos) << rows[2];
 }
 
 }  // namespace
