@@ -25,9 +25,9 @@ cd "$work"
 "$cli" export-text p.xml -o good.txt >/dev/null
 cp p.xml p-orig.xml
 cp p.xml p-even.xml
-"$cli" set p-even.xml --command "#1" --param "#0" --value 0 >/dev/null 2>&1 || true
+"$cli" set p-even.xml --command "#2" --param "Voltage (mV)" --value 5000 >/dev/null
 cp p.xml p-odd.xml
-"$cli" set p-odd.xml --command "#1" --param "#0" --value 1 >/dev/null 2>&1 || true
+"$cli" set p-odd.xml --command "#2" --param "Voltage (mV)" --value 5001 >/dev/null
 "$cli" program good.hex >/dev/null 2>&1 || true
 flash_size=$(stat -c %s SimFlash.bin 2>/dev/null || echo 0)
 
@@ -69,7 +69,7 @@ for ((round = 0; round < rounds; round++)); do
     whole out.txt good.txt || damaged=$((damaged + 1))
 
     # set flips one value each round: the project is always one of the two complete versions.
-    kill_during "$cli" set p.xml --command "#1" --param "#0" --value $((round % 2))
+    kill_during "$cli" set p.xml --command "#2" --param "Voltage (mV)" --value $((5000 + round % 2))
     whole p.xml p-orig.xml p-even.xml p-odd.xml || damaged=$((damaged + 1))
 
     kill_during "$cli" program good.hex
