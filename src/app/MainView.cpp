@@ -152,11 +152,7 @@ bool MainView::SaveProject() {
     DataList& page = configuration_->Page();
     if (page.projectFile.empty())
         return SaveProjectAs();
-    const bool saved = ktp::SaveProject(page, kSaveFile, page.projectFile);
-    if (saved)
-        emit ProjectFileUsed(FromPath(page.projectFile));
-    ShowViewState();
-    return saved;
+    return WriteProject(page.projectFile, false);
 }
 
 bool MainView::SaveProjectAs() {
@@ -166,17 +162,28 @@ bool MainView::SaveProjectAs() {
     if (!ktp::SaveProject(page, kSaveListOnly))
         return false;
     const QString path = dialogs_.SaveFile(this, QStringLiteral("Save File(*.xml)"), "xml");
-    if (path.isEmpty())
-        return false;
+    return !path.isEmpty() && WriteProject(ToPath(path), true);
+}
+
+bool MainView::WriteProject(const std::filesystem::path& path, bool chosen) {
+    DataList& page = configuration_->Page();
     std::error_code error;
-    if (std::filesystem::exists(ToPath(path), error) &&
-        dialogs_.Ask(this, FromCore(ReplaceQuestion(ToPath(path))), false) !=
+    if (ProjectChangedOnDisk(page, path)) {
+        // Another program's change to the file since it was opened here is not overwritten
+        // unasked.
+        if (dialogs_.Ask(this, FromCore(ChangedOnDiskQuestion(path)), false) !=
             FileDialogs::Reply::kYes) {
+            page.AppendLog(ChangedOnDiskNotSavedLine(path));
+            return false;
+        }
+    } else if (chosen && std::filesystem::exists(path, error) &&
+               dialogs_.Ask(this, FromCore(ReplaceQuestion(path)), false) !=
+                   FileDialogs::Reply::kYes) {
         return false;
     }
-    const bool saved = ktp::SaveProject(page, kSaveFile, ToPath(path));
+    const bool saved = ktp::SaveProject(page, kSaveFile, path);
     if (saved)
-        emit ProjectFileUsed(path);
+        emit ProjectFileUsed(FromPath(path));
     ShowViewState();
     return saved;
 }

@@ -71,6 +71,9 @@ class MainView : public QWidget {
 
   private:
     void LoadProjectFile(const QString& path);
+    // Writes the project to `path`, asking first when another program changed that file since
+    // it was read here, or when `chosen` (Save As) and the file exists.
+    bool WriteProject(const std::filesystem::path& path, bool chosen);
     void SwitchPage(int index);
     // Shows the view state the core keeps: the Configuration tab's caption and the page shown.
     void ShowViewState();

@@ -1,20 +1,63 @@
 #include "app/StartPage.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include "app/QtText.h"
 #include "config/PageLayout.h"
+#include "project/StartDocument.h"
 
 namespace ktp::app {
+
+namespace {
+
+// Loads the document and what it names only through the core's rules (regular files inside
+// Files/, bounded); anything refused is left out quietly and the page shows without it.
+class StartBrowser : public QTextBrowser {
+  public:
+    StartBrowser(std::filesystem::path workDir, QWidget* parent)
+        : QTextBrowser(parent), workDir_(std::move(workDir)) {}
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        const QUrl base = source().isEmpty()
+                              ? QUrl::fromLocalFile(FromPath(workDir_ / "Files" / "Start.xml"))
+                              : source();
+        const QUrl url = name.isRelative() ? base.resolved(name) : name;
+        const auto bytes = url.isLocalFile() ? ReadStartFile(workDir_, ToPath(url.toLocalFile()),
+                                                             type == QTextDocument::HtmlResource)
+                                             : std::nullopt;
+        if (type == QTextDocument::ImageResource) {
+            // Always an image: for a null one the document would load the file by its name
+            // itself, past these rules. A refused or broken picture shows as nothing.
+            QImage image;
+            if (bytes)
+                image.loadFromData(
+                    QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+            if (image.isNull()) {
+                image = QImage(1, 1, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+            }
+            return image;
+        }
+        if (!bytes)
+            return {};
+        return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    }
+
+  private:
+    std::filesystem::path workDir_;
+};
+
+}  // namespace
 
 StartPage::StartPage(const std::filesystem::path& workDir, QWidget* parent) : QWidget(parent) {
     auto* go = new QPushButton(tr("Go"), this);
     go->setObjectName(QStringLiteral("1"));
     go->hide();
 
-    browser_ = new QTextBrowser(this);
+    browser_ = new StartBrowser(workDir, this);
     browser_->setObjectName(QStringLiteral("1005"));
     browser_->setOpenExternalLinks(true);
     // The document is looked for below the working folder, not the program's folder. A missing

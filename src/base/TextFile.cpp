@@ -20,19 +20,10 @@
 namespace ktp {
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size_t maxBytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    FileContent content = ReadFileWithin(path, maxBytes);
+    if (!content)
         return std::nullopt;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+    return std::move(content.bytes);
 }
 
 std::string FileTooLargeLine(const std::filesystem::path& path, uintmax_t size, size_t limit) {
@@ -49,6 +40,7 @@ std::string NulByteLine(std::string_view text, const std::string& name) {
 
 FileContent ReadFileWithin(const std::filesystem::path& path, size_t maxBytes) {
     FileContent content;
+#ifdef _WIN32
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) {
@@ -76,6 +68,45 @@ FileContent ReadFileWithin(const std::filesystem::path& path, size_t maxBytes) {
     content.bytes.resize(static_cast<size_t>(in.gcount()));
     content.status = FileContent::kRead;
     return content;
+#else
+    // Opened without waiting, then looked at: a FIFO or a device put in a file's place is
+    // refused without a read that would never end, and the size is that of what is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            content.why = kFileNotFound;
+        } else {
+            content.status = FileContent::kUnreadable;
+            content.why = "cannot read " + FullPath(path) + ": " + std::strerror(errno);
+        }
+        return content;
+    }
+    content.status = FileContent::kUnreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        content.why = "cannot read " + FullPath(path) + ": not a file";
+    } else if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        content.status = FileContent::kTooLarge;
+        content.why = FileTooLargeLine(path, static_cast<uintmax_t>(st.st_size), maxBytes);
+    } else {
+        content.bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < content.bytes.size()) {
+            const ssize_t n = ::read(fd, content.bytes.data() + done, content.bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        content.bytes.resize(done);
+        content.status = FileContent::kRead;
+    }
+    ::close(fd);
+    if (content.status != FileContent::kRead)
+        content.bytes.clear();
+    return content;
+#endif
 }
 
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path,
@@ -106,102 +137,6 @@ std::string ToTextMode(std::string_view text) {
         out.push_back(c);
     }
     return out;
-}
-
-namespace {
-
-// Forces the file's bytes to the disk, so that a power cut after the rename cannot leave an
-// empty or partial file in the old one's place.
-bool SyncFile(std::FILE* file) {
-#ifdef _WIN32
-    return ::_commit(::_fileno(file)) == 0;
-#else
-    return ::fsync(::fileno(file)) == 0;
-#endif
-}
-
-// Makes the rename itself durable. Folders cannot be synced on Windows (the rename is
-// recorded there with the file), nor on a few file systems, which answer EINVAL; neither
-// is a failure.
-bool SyncFolder(const std::filesystem::path& folder) {
-#ifdef _WIN32
-    (void)folder;
-    return true;
-#else
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const int syncErrno = errno;
-    ::close(fd);
-    errno = syncErrno;
-    return synced;
-#endif
-}
-
-// The file a write to `path` lands in: a symbolic link is followed to its target, so that the
-// link the user made stays a link and its target gets the new bytes. A dangling link names a
-// file still to be made; a loop of links is left as it is and fails on writing.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-    std::filesystem::path target = path;
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target, ec); ++hop) {
-        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
-
-}  // namespace
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const std::filesystem::path target = WriteTarget(path);
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid());
-#ifdef _WIN32
-    std::FILE* file = ::_wfopen(temp.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-#endif
-    if (!file)
-        return fail(std::strerror(errno));
-    // The old file is replaced only by a complete new one that is on the disk: written,
-    // flushed and synced before the rename, and the folder synced after it.
-    errno = 0;
-    bool kept = true;
-#ifndef _WIN32
-    // A replaced file keeps the permissions the user gave it (a project shared read-only with
-    // the group stays so); a new file gets the usual ones.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        kept = ::fchmod(::fileno(file), old.st_mode & 07777) == 0;
-#endif
-    const size_t written = kept ? std::fwrite(bytes.data(), 1, bytes.size(), file) : 0;
-    const bool synced = kept && std::fflush(file) == 0 && SyncFile(file);
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ec;
-    if (written != bytes.size() || !synced || !closed) {
-        std::filesystem::remove(temp, ec);
-        return fail(std::strerror(writeErrno ? writeErrno : EIO));
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::filesystem::remove(temp, ec);
-        return fail(why);
-    }
-    if (!SyncFolder(target.parent_path()))
-        return fail(std::strerror(errno ? errno : EIO));
-    return true;
 }
 
 std::filesystem::path InWorkDir(const std::filesystem::path& workDir, std::string_view name) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileWriter.h"
+
 namespace ktp {
 
 // The lines of a file, split at LF, without the LF; a CR before it stays in the line. A last
@@ -22,18 +24,10 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
 // Text-mode emulation: every "\n" becomes "\r\n".
 std::string ToTextMode(std::string_view text);
 
-// Writes `bytes` to `path` through a temporary file beside it, synced to the disk and only
-// then renamed over the old file, so that a failed write or a power cut leaves the old file
-// intact; the folder is synced after the rename. Returns false and a reason in `error` on
-// failure (also when the folder cannot be synced: the new file is in place then, but may not
-// survive a power cut).
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error = nullptr);
-
 // The text-mode writer: `text` with every "\n" turned into "\r\n", written atomically.
 inline bool WriteTextFile(const std::filesystem::path& path, std::string_view text,
-                          std::string* error = nullptr) {
-    return WriteFileAtomically(path, ToTextMode(text), error);
+                          std::string* error = nullptr, const WriteOptions& options = {}) {
+    return WriteFileAtomically(path, ToTextMode(text), error, options);
 }
 
 // The whole file as bytes; nullopt when it cannot be read or is larger than `maxBytes`.

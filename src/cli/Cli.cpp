@@ -112,6 +112,16 @@ int Context::Fail(int status, const std::string& message) const {
     return status;
 }
 
+bool LockProjectForEdit(const Context& context, const std::filesystem::path& project,
+                        FileLock& lock) {
+    SystemClock clock;
+    std::string why;
+    if (lock.Acquire(project, clock, kFileLockWaitMs, why))
+        return true;
+    context.Fail(kFailed, why);
+    return false;
+}
+
 const CLI::Validator& FileName() {
     static const CLI::Validator fileName(
         [](const std::string& name) { return name.empty() ? "a file name is needed" : ""; }, "",

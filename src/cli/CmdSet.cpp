@@ -2,6 +2,7 @@
 // value the way a user does it: select the command in the tree, click the parameter's value,
 // type the text key by key (or choose the option) and leave the box. add and remove press the
 // Add and Remove buttons with a tree item selected.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -147,37 +148,54 @@ struct SetOptions {
     std::string output;  // empty: in place
 };
 
-int RunSet(Context& context, const SetOptions& options) {
+// Opens the project, locked from the read to the write so that a second writer's edit is not
+// lost, selects the tree item PATH and runs `edit` on it. What changed the project is saved to
+// OUT (in place by default). An edit that changed nothing fails with `unchanged`, or with
+// `unchanged` empty is no failure: the file stays untouched and only a named OUT is written.
+int EditProject(Context& context, const std::string& project, const std::string& path,
+                const std::string& output, const std::function<int(DataList&)>& edit,
+                const std::string& unchanged) {
+    FileLock lock;
+    if (!LockProjectForEdit(context, context.File(project), lock))
+        return kFailed;
     DataList page(context.log, context.workDir);
-    if (!OpenProject(page, context.File(options.project))) {
-        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
-    }
-    const auto item = FindItem(context, page, options.path);
+    if (!OpenProject(page, context.File(project)))
+        return context.Fail(kFailed, "cannot read project file '" + project + "'");
+    const auto item = FindItem(context, page, path);
     if (!item)
         return kFailed;
     SelectItem(page, *item);
-    const auto row = FindRow(context, page, options.param);
-    if (!row)
-        return kFailed;
-
-    const EditorOpening box = OpenValueEditor(page, *row, 1);
-    int status = kFailed;
-    if (box.editor == OpenEditor::kOptionBox) {
-        status = ChooseOption(context, page, box, options.value);
-    } else if (box.editor == OpenEditor::kEditBox) {
-        status = TypeValue(context, page, box, options.value);
-    }
-    if (status != kOk)
+    if (const int status = edit(page); status != kOk)
         return status;
     if (!page.history.CanUndo()) {
-        // The value was there already: a project saved in place stays untouched.
-        context.err << "ktpcli: note: '" << options.value
-                    << "' is the stored value already; nothing changed\n";
-        if (options.output.empty())
+        if (!unchanged.empty())
+            return context.Fail(kFailed, unchanged);
+        if (output.empty())
             return kOk;
     }
-    const auto output = context.File(options.output.empty() ? options.project : options.output);
-    return SaveProject(page, kSaveFile, output) ? kOk : kFailed;
+    return SaveProject(page, kSaveFile, context.File(output.empty() ? project : output)) ? kOk
+                                                                                         : kFailed;
+}
+
+int RunSet(Context& context, const SetOptions& options) {
+    const auto edit = [&](DataList& page) {
+        const auto row = FindRow(context, page, options.param);
+        if (!row)
+            return kFailed;
+        const EditorOpening box = OpenValueEditor(page, *row, 1);
+        int status = kFailed;
+        if (box.editor == OpenEditor::kOptionBox) {
+            status = ChooseOption(context, page, box, options.value);
+        } else if (box.editor == OpenEditor::kEditBox) {
+            status = TypeValue(context, page, box, options.value);
+        }
+        if (status == kOk && !page.history.CanUndo()) {
+            context.err << "ktpcli: note: '" << options.value
+                        << "' is the stored value already; nothing changed\n";
+        }
+        return status;
+    };
+    return EditProject(context, options.project, options.path, options.output, edit, "");
 }
 
 struct ButtonOptions {
@@ -186,22 +204,15 @@ struct ButtonOptions {
     std::string output;  // empty: in place
 };
 
-// Selects the item and presses Add (or Remove). Saves only what changed the project: a press
-// the window refuses, or could not make, leaves the file as it was.
+// Selects the item and presses Add (or Remove); a press the window refuses, or could not make,
+// leaves the file as it was.
 int RunButton(Context& context, const ButtonOptions& options, void (*press)(DataList&)) {
-    DataList page(context.log, context.workDir);
-    if (!OpenProject(page, context.File(options.project))) {
-        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
-    }
-    const auto item = FindItem(context, page, options.path);
-    if (!item)
-        return kFailed;
-    SelectItem(page, *item);
-    press(page);
-    if (!page.history.CanUndo())
-        return context.Fail(kFailed, "the project was not changed");
-    const auto output = context.File(options.output.empty() ? options.project : options.output);
-    return SaveProject(page, kSaveFile, output) ? kOk : kFailed;
+    const auto edit = [press](DataList& page) {
+        press(page);
+        return kOk;
+    };
+    return EditProject(context, options.project, options.path, options.output, edit,
+                       "the project was not changed");
 }
 
 Runner DefineButton(CLI::App& command, void (*press)(DataList&), const char* footer) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/FileLock.h"
 #include "base/Log.h"
 #include "cli/Cli.h"
 
@@ -48,6 +49,12 @@ Runner DefineReadCrc(CLI::App& command);
 Runner DefineReadConfig(CLI::App& command);
 Runner DefineProduce(CLI::App& command);
 Runner DefineDumpRegs(CLI::App& command);
+
+// Locks the project file that a command reads, changes and writes back, for as long as `lock`
+// lives: a second such command waits for the first (at most kFileLockWaitMs), else fails with
+// one line. False (the line printed) when the project stays locked or cannot be locked.
+bool LockProjectForEdit(const Context& context, const std::filesystem::path& project,
+                        FileLock& lock);
 
 // Checks a file name: an empty one is refused, as it would name the working folder itself.
 const CLI::Validator& FileName();

@@ -51,11 +51,14 @@ bool WriteHexFile(DataList& page, const std::filesystem::path& path) {
     for (std::string& line : page.hexLines)
         line = ToUpper(line);
     std::string error;
-    if (!WriteTextFile(path, HexFileText(page.hexLines), &error)) {
+    std::string note;
+    if (!WriteTextFile(path, HexFileText(page.hexLines), &error, {.note = &note})) {
         page.AppendLog("Failed to write hex file:\r\n" + FullPath(path) + "\r\n" + error + "\r\n");
         return false;
     }
     page.AppendLog("Generated hex file to:\r\n" + FullPath(path) + "\r\n");
+    if (!note.empty())
+        page.AppendLog(note + "\r\n");
     return true;
 }
 

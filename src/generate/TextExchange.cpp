@@ -84,11 +84,14 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
             text += textLine + "\n";
     }
     std::string error;
-    if (!WriteTextFile(path, text, &error)) {
+    std::string note;
+    if (!WriteTextFile(path, text, &error, {.note = &note})) {
         page.AppendLog("Failed to write text file:\r\n" + FullPath(path) + "\r\n" + error + "\r\n");
         return false;
     }
     page.AppendLog("Generated text file to:\r\n" + FullPath(path) + "\r\n");
+    if (!note.empty())
+        page.AppendLog(note + "\r\n");
     return true;
 }
 

@@ -88,6 +88,10 @@ std::string UtcNow() {
 
 }  // namespace
 
+std::string CountAboveLimitLine(long long count) {
+    return Format("the count %lld is above the limit of %d units a run", count, kMaxUnitsPerRun);
+}
+
 std::optional<std::vector<std::string>> CountSerials(std::string_view start, int count,
                                                      std::string& why) {
     size_t digits = 0;
@@ -99,6 +103,10 @@ std::optional<std::vector<std::string>> CountSerials(std::string_view start, int
     }
     if (count < 1) {
         why = "the count must be at least 1";
+        return std::nullopt;
+    }
+    if (count > kMaxUnitsPerRun) {
+        why = CountAboveLimitLine(count);
         return std::nullopt;
     }
     const std::string_view prefix = start.substr(0, start.size() - digits);
@@ -149,6 +157,11 @@ std::optional<std::vector<std::string>> SerialsOfFile(const std::filesystem::pat
     auto serials = SerialsOfText(*text);
     if (serials.empty()) {
         why = "serials file '" + std::string(name) + "' holds no serial";
+        return std::nullopt;
+    }
+    if (serials.size() > static_cast<size_t>(kMaxUnitsPerRun)) {
+        why = Format("serials file '%s' holds %zu serials, above the limit of %d units a run",
+                     std::string(name).c_str(), serials.size(), kMaxUnitsPerRun);
         return std::nullopt;
     }
     return serials;
@@ -274,35 +287,13 @@ bool ResultsFile::Append(const std::string& serial, const UnitResult& result, st
 }
 
 bool ResultsFile::AppendLine(const std::string& line, std::string& why) {
-#ifdef _WIN32
-    std::ofstream file(path_, std::ios::binary | std::ios::app);
-    file << line;
-    file.flush();
-    if (!file) {
-        why = "cannot append to '" + path_.string() + "'";
-        return false;
-    }
-    return true;
-#else
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot append to '" + path_.string() + "': " + std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    // The row must survive a crash or a pulled plug right after the unit.
-    const bool ok = written == line.size() && ::fsync(fd) == 0;
-    if (!ok)
-        why = "cannot append to '" + path_.string() + "': " + std::strerror(errno);
-    ::close(fd);
-    return ok;
-#endif
+    // Each row goes in whole and synced, so that it survives a crash or a pulled plug right
+    // after the unit, and a full disk leaves no half row for the next one to glue onto.
+    std::string error;
+    if (AppendWholeLine(path_, line, error))
+        return true;
+    why = "cannot append to '" + path_.string() + "': " + error;
+    return false;
 }
 
 namespace {

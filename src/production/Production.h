@@ -20,9 +20,15 @@
 
 namespace ktp {
 
+// The most units one run takes: far more than a shift programs, and the serials of a run are
+// held in memory before the first unit.
+inline constexpr int kMaxUnitsPerRun = 100000;
+// "the count N is above the limit of 100000 units a run"
+std::string CountAboveLimitLine(long long count);
+
 // `count` serials from `start` on: its trailing digits count up and keep their width
 // ("SN0009" gives "SN0010"). Nothing, with the reason in `why`, when `start` ends in no digit,
-// `count` is below 1 or the digits would need more width.
+// `count` is below 1 or above kMaxUnitsPerRun, or the digits would need more width.
 std::optional<std::vector<std::string>> CountSerials(std::string_view start, int count,
                                                      std::string& why);
 
@@ -62,10 +68,11 @@ inline constexpr std::string_view kUnitProgramFailed = "programming failed";
 inline constexpr std::string_view kUnitReadBackFailed = "read-back failed";
 inline constexpr std::string_view kUnitReadBackDiffers = "read-back CRC32 differs";
 
-// The results file: CSV, one row per unit, appended and flushed to the disk row by row, never
-// truncated. The header row is written only into an empty file. The area CRCs are the ones
-// read back (empty when the read-back failed), then the generated ones; the last column says
-// why a unit failed.
+// The results file: CSV, one row per unit, appended and flushed to the disk row by row, each
+// whole or not at all (a partial last row left by an older failure is cut off), never
+// truncated otherwise. The header row is written only into an empty file. The area CRCs are
+// the ones read back (empty when the read-back failed), then the generated ones; the last
+// column says why a unit failed.
 inline constexpr std::string_view kResultsHeader =
     "time,serial,result,area0_crc32,area1_crc32,generated_area0_crc32,generated_area1_crc32,"
     "seconds,failure";

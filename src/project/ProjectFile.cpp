@@ -125,15 +125,19 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
 
     // Lines end in "\r\n" here; the text-mode writer turns each into "\r\r\n".
     std::string error;
-    if (!WriteTextFile(path, ReplaceAll(text, "\n", "\r\n"), &error)) {
+    std::string note;
+    if (!WriteTextFile(path, ReplaceAll(text, "\n", "\r\n"), &error, {.note = &note})) {
         page.AppendLog("Failed to save project to file:\r\n" + FullPath(path) + "\r\n" + error +
                        "\r\n");
         return false;
     }
     page.view.configurationTabCaption = CaptionOf(path);
     page.projectFile = path;
+    page.projectStamp = StampOf(path);
     page.history.MarkSaved(page);
     page.AppendLog("Save project to file:\r\n" + FullPath(path) + "\r\n");
+    if (!note.empty())
+        page.AppendLog(note + "\r\n");
     return true;
 }
 
@@ -185,9 +189,14 @@ bool ParseProject(DataList& page, std::string_view text, const std::filesystem::
     page.rootItem = kNoItem;
     page.lastGroupItem = kNoItem;
 
-    const std::string nul = NulByteLine(text, FullPath(name));
-    if (!nul.empty()) {
-        page.AppendLog(nul + "\r\n");
+    std::string refusal = NulByteLine(text, FullPath(name));
+    // Lines end at LF; a file of CR-only line ends would be one long line of which nothing is
+    // read, and must not pass for an empty project.
+    if (refusal.empty() && text.find('\n') == std::string_view::npos &&
+        text.find('\r') != std::string_view::npos)
+        refusal = CrOnlyLine(name);
+    if (!refusal.empty()) {
+        page.AppendLog(refusal + "\r\n");
     } else {
         RepeatLimit limit(page);
         bool project = false, command = false, data = false;
@@ -217,17 +226,46 @@ bool ParseProject(DataList& page, std::string_view text, const std::filesystem::
         page.tree.Expand(page.rootItem);
     LoadSegmentData(page, DefaultListFile(page.chip.number));
     page.view.currentPage = ViewState::kConfigurationPage;
-    page.projectFile = nul.empty() ? name : std::filesystem::path();
+    page.projectFile = refusal.empty() ? name : std::filesystem::path();
     page.history.Reset(page, true);
-    return nul.empty();
+    return refusal.empty();
+}
+
+std::string CrOnlyLine(const std::filesystem::path& path) {
+    return FullPath(path) + " has no line feeds (its lines end in CR alone); nothing was read";
+}
+
+bool ProjectChangedOnDisk(const DataList& page, const std::filesystem::path& path) {
+    if (page.projectFile.empty() || path.empty())
+        return false;
+    std::error_code ec;
+    const bool same = FullPath(path) == FullPath(page.projectFile) ||
+                      std::filesystem::equivalent(path, page.projectFile, ec);
+    return same && StampOf(path) != page.projectStamp;
+}
+
+std::string ChangedOnDiskQuestion(const std::filesystem::path& path) {
+    return FullPath(path) +
+           "\nwas changed on disk by another program since it was opened or saved here.\n"
+           "Save anyway, and lose the other change?";
+}
+
+std::string ChangedOnDiskNotSavedLine(const std::filesystem::path& path) {
+    return "Project not saved: " + FullPath(path) + " was changed on disk by another program\r\n";
 }
 
 bool OpenProject(DataList& page, const std::filesystem::path& path) {
     if (path.empty())
         return false;
+    // Taken before the read: a change during the read then counts as a change, never the
+    // other way round.
+    const FileStamp stamp = StampOf(path);
     const FileContent content = ReadFileWithin(path, kMaxProjectBytes);
-    if (content)
-        return ParseProject(page, content.bytes, path);
+    if (content) {
+        const bool read = ParseProject(page, content.bytes, path);
+        page.projectStamp = stamp;
+        return read;
+    }
     if (content.status == FileContent::kTooLarge)
         page.AppendLog(content.why + "\r\n");
     else if (content.status == FileContent::kUnreadable)

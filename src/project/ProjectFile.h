@@ -32,6 +32,15 @@ bool OpenProject(DataList& page, const std::filesystem::path& path);
 // log. Returns false when the bytes are refused (a NUL byte).
 bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name);
 
+// True when `path` is the file the page last opened or saved and it changed on disk since
+// (another program wrote it): saving now would lose that change unless the user agrees.
+bool ProjectChangedOnDisk(const DataList& page, const std::filesystem::path& path);
+// The question the window asks then, and the log line when the user keeps the other change.
+std::string ChangedOnDiskQuestion(const std::filesystem::path& path);
+std::string ChangedOnDiskNotSavedLine(const std::filesystem::path& path);
+// The log line for a project file whose lines end in CR alone: no line of it can be read.
+std::string CrOnlyLine(const std::filesystem::path& path);
+
 // The three entry parsers of the reader; each takes one raw line of the file.
 void ParseProjectEntry(DataList& page, std::string_view line);
 void ParseCommandEntry(DataList& page, std::string_view line);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileLock.h"
 #include "base/Log.h"
 #include "base/RepeatLimitedLog.h"
 #include "state/CommandTree.h"
@@ -81,8 +82,10 @@ class DataList {
     EditContext edit;
     EditHistory history;
     // The file the project was opened from or last saved to; empty for a project created here
-    // or a file that could not be read.
+    // or a file that could not be read. Its stamp as this page last read or wrote it, so that
+    // a save notices another writer's change in between.
     std::filesystem::path projectFile;
+    FileStamp projectStamp;
 
     // Record indices of the tree in pre-order, entry 0 for the root; rebuilt by SaveProject.
     std::vector<uint8_t> CommandOrder;

@@ -43,10 +43,19 @@ bool AutoUpdate::Yes() {
         return false;
     yesEnabled = false;
     std::string error;
+    std::string note;
+    // A hand-off file is the tool's own: a link planted in its place is not written through.
     if (!WriteTextFile(workDir_ / kDownloadListName,
-                       DownloadListText(updateFolder, mainExe, updateEntries), &error)) {
+                       DownloadListText(updateFolder, mainExe, updateEntries), &error,
+                       {.followLinks = false, .note = &note})) {
         log_.Append(
             Format("%s could not be written: %s\n", kDownloadListName.data(), error.c_str()));
+        return false;
+    }
+    if (!note.empty())
+        log_.Append(Format("%s: %s\n", kDownloadListName.data(), note.c_str()));
+    if (const std::string problem = UpdaterLinkProblem(workDir_); !problem.empty()) {
+        log_.Append(problem);
         return false;
     }
     // Gives the file system a moment before the updater looks for the order.

@@ -30,6 +30,27 @@ bool NamesAPath(std::string_view name) {
     return name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..";
 }
 
+// The update folder is a folder of the update server, below its root ("KTP/2.1"): plain names
+// joined by separators, never a root, a drive, "." or "..".
+bool FolderLeavesServerRoot(std::string_view folder) {
+    if (folder.empty())
+        return false;
+    if (folder.front() == '/' || folder.front() == '\\' ||
+        folder.find(':') != std::string_view::npos)
+        return true;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = folder.size();
+        const std::string_view part = folder.substr(start, end - start);
+        if (part == "." || part == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool EndsWithListExtension(std::string_view name) {
     if (name.size() <= 4)
         return false;
@@ -107,6 +128,16 @@ std::optional<UpdateList> ParseUpdateList(std::string_view bytes, LogSink* log) 
             list.updateFolder = RemoveAll(line, kFolderKey);
         if (Contains(line, kMainExeKey))
             list.mainExe = RemoveAll(line, kMainExeKey);
+        // Both go to the updater in Download.lst, which fetches into the working folder: a
+        // field that leads elsewhere refuses the whole list.
+        if (FolderLeavesServerRoot(list.updateFolder)) {
+            Report(log, Format(kFolderPathFormat, number, list.updateFolder.c_str()));
+            return std::nullopt;
+        }
+        if (NamesAPath(list.mainExe)) {
+            Report(log, Format(kMainExePathFormat, number, list.mainExe.c_str()));
+            return std::nullopt;
+        }
         if (Contains(line, kSectionEnd))
             inSection = false;
         if (!line.empty() && inSection) {
@@ -150,6 +181,20 @@ std::vector<std::string> FindLocalListNames(const std::filesystem::path& workDir
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string UpdaterLinkProblem(const std::filesystem::path& workDir) {
+    const auto updater = workDir / kUpdaterName;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(updater, ec))
+        return {};
+    const auto folder = std::filesystem::weakly_canonical(workDir, ec);
+    const auto target =
+        ec ? std::filesystem::path() : std::filesystem::weakly_canonical(updater, ec);
+    const auto relative = target.lexically_relative(folder);
+    const bool inside = !ec && !relative.empty() && *relative.begin() != ".." &&
+                        std::filesystem::is_regular_file(target, ec);
+    return inside ? std::string() : Format(kUpdaterLinkFormat, kUpdaterName.data());
 }
 
 std::string DownloadListText(std::string_view updateFolder, std::string_view mainExe,

@@ -42,13 +42,27 @@ struct UpdateList {
 };
 
 // Reads Final.lst. Lines end at LF, a CR before it is dropped. Entries that cannot be passed on
-// safely are refused and reported to `log` (null: quietly): lines longer than
+// safely are refused and reported to `log` (null: quietly): an update folder or main program
+// that names a path outside refuses the whole list (nullopt); lines longer than
 // kMaxUpdateListLine or holding control characters end the reading, entries whose file name is
 // a path are dropped, and only the first kMaxUpdateEntries entries are looked at. nullopt when
 // the file cannot be read or is larger than kMaxUpdateListBytes.
 std::optional<UpdateList> ReadUpdateList(const std::filesystem::path& file, LogSink* log);
 // The same over the bytes of Final.lst.
 std::optional<UpdateList> ParseUpdateList(std::string_view bytes, LogSink* log);
+
+// The refusals of an update folder or main program that leads outside (line number, field).
+inline constexpr const char* kFolderPathFormat =
+    "Update list line %zu names a folder outside the update folder, refused: %s\n";
+inline constexpr const char* kMainExePathFormat =
+    "Update list line %zu names a path as the main program, refused: %s\n";
+
+// Empty when KTPTool_Updater.exe of `workDir` may be started; else the log line that refuses
+// it: a link is started only when it leads to a file inside the working folder, as a new
+// updater that is a link is never copied in.
+inline constexpr const char* kUpdaterLinkFormat =
+    "%s is a link that leads out of the working folder; it is not started\n";
+std::string UpdaterLinkProblem(const std::filesystem::path& workDir);
 
 // The file an entry names: from its second character up to its first comma. An entry without a
 // comma names no file.

@@ -47,14 +47,21 @@ FrameRequest UpdateHandshake::StartStep() {
     pollCount = 0;
     updaterStarted = true;
     polling_ = true;
-    if (!WriteTextFile(workDir_ / kUpdateIniName, kUpdateIniText, &error)) {
+    std::string note;
+    // A hand-off file is the tool's own: a link planted in its place is not written through.
+    if (!WriteTextFile(workDir_ / kUpdateIniName, kUpdateIniText, &error,
+                       {.followLinks = false, .note = &note})) {
         log_.Append(Format("%s could not be written: %s\n", kUpdateIniName.data(), error.c_str()));
+    } else if (!note.empty()) {
+        log_.Append(Format("%s: %s\n", kUpdateIniName.data(), note.c_str()));
     }
     // The front end starts timer 2 when this returns, after the launch rather than before the
     // pause: the first poll comes a full second after the launch, which only gives the updater
     // more time.
     clock_.SleepMs(100);
-    if (!launcher_.Launch(workDir_, kUpdaterName, false, error)) {
+    if (const std::string problem = UpdaterLinkProblem(workDir_); !problem.empty()) {
+        log_.Append(problem);
+    } else if (!launcher_.Launch(workDir_, kUpdaterName, false, error)) {
         log_.Append(Format("%s could not be started: %s\n", kUpdaterName.data(), error.c_str()));
     }
     FrameRequest request;

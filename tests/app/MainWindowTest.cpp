@@ -28,7 +28,11 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ProjectDlg.h"
+#include "app/QtText.h"
 #include "app/StartPage.h"
+#include "project/ProjectFile.h"
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace ktp::app;
@@ -62,6 +66,8 @@ class MainWindowTest : public QObject {
     void charactersOutsideLatin1AreRefused();
     void menuCommandsThatOnlyLog();
     void badProjectFileAndMissingListKeepTheWindowUsable();
+    void startPageLoadsOnlyBoundedFilesOfItsFolder();
+    void saveAsksBeforeOverwritingAnotherProgramsChange();
 
   private:
     // The window on a fresh working folder holding the shipped Files/ (without Device.ini).
@@ -510,6 +516,67 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
     // Still usable: a new project of another model works.
     NewProject(3, {0});
     QCOMPARE(Children({}), QStringList{"KTP5265"});
+}
+
+void MainWindowTest::startPageLoadsOnlyBoundedFilesOfItsFolder() {
+    const fs::path files = fs::path(dir_->path().toStdString()) / "Files";
+    fs::create_directories(files);
+    QVERIFY(::mkfifo((files / "fifo.png").c_str(), 0600) == 0);
+    auto writeStart = [&](const std::string& text) {
+        QFile start(FromPath(files / "Start.xml"));
+        QVERIFY(start.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        start.write(text.data(), static_cast<qint64>(text.size()));
+    };
+    // A device, a FIFO and a file outside Files/ are left out; the page still shows.
+    writeStart(
+        "<html><body><p>Hello start</p><img src=\"/dev/zero\"/><img src=\"fifo.png\"/>"
+        "<img src=\"../settings.ini\"/></body></html>");
+    MakeWindow(false);
+    window_->View().Tabs().Bar()->setCurrentIndex(0);
+    auto* browser = window_->View().Start().findChild<QTextBrowser*>("1005");
+    QVERIFY(browser->document()->size().height() > 0);  // laid out: the images were asked for
+    QVERIFY(browser->toPlainText().contains("Hello start"));
+    window_.reset();
+
+    // A document nested too deep is not shown at all, rather than laid out for minutes.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<table><tr><td>";
+    writeStart(deep + "deep");
+    MakeWindow(false);
+    window_->View().Tabs().Bar()->setCurrentIndex(0);
+    QVERIFY(window_->View().Start().findChild<QTextBrowser*>("1005")->toPlainText().isEmpty());
+}
+
+void MainWindowTest::saveAsksBeforeOverwritingAnotherProgramsChange() {
+    MakeWindow();
+    NewProject(3, {0});
+    dialogs_.answers = {Path("p.xml")};
+    window_->Command(32782)->trigger();
+    TakeLog();
+    // Another program writes the file the window saved.
+    QFile other(Path("p.xml"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("another program's project");
+    other.close();
+    const QString question = FromCore(ktp::ChangedOnDiskQuestion(ToPath(Path("p.xml"))));
+    dialogs_.asked.clear();
+    dialogs_.answers = {"no"};
+    window_->Command(32782)->trigger();  // Save: to the project's own file
+    QCOMPARE(dialogs_.asked, QStringList{"ask " + question});
+    QCOMPARE(ReadAll(Path("p.xml")), QByteArray("another program's project"));
+    QCOMPARE(TakeLog(),
+             "Project not saved: " + Path("p.xml") + " was changed on disk by another program\n");
+    // Save As onto the same file asks the same question, not the replace question.
+    dialogs_.asked.clear();
+    dialogs_.answers = {Path("p.xml"), "yes"};
+    window_->Command(57604)->trigger();
+    QCOMPARE(dialogs_.asked, (QStringList{"save Save File(*.xml) xml", "ask " + question}));
+    QVERIFY(ReadAll(Path("p.xml")).startsWith("[PROJECT_LIST_START]"));
+    // Saved by the window itself: the next save asks nothing.
+    dialogs_.asked.clear();
+    window_->Command(32782)->trigger();
+    QVERIFY(dialogs_.asked.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -97,7 +97,7 @@ TEST(Diff, AreaBytesAsAChipGivesThem) {
 TEST(Diff, ProjectsAreComparedByDataAndTree) {
     const auto image = Image("5000", "3000", "AB");
     const TreeEntry root{"KTP5281", {}};
-    const TreeEntry pdo{"KTP5281/Source PDO", {{"Voltage (mV)", "5000"}}};
+    const TreeEntry pdo{"KTP5281/Source PDO", {{"Voltage (mV)", "5000", ""}}};
     const TreeEntry gpio{"KTP5281/GPIO", {}};
     DiffSource a{"project", image, std::vector<TreeEntry>{root, pdo, gpio}};
     DiffSource b = a;
@@ -111,7 +111,7 @@ TEST(Diff, ProjectsAreComparedByDataAndTree) {
 
     TreeEntry changed = pdo;
     changed.rows[0].value = "9000";
-    changed.rows.push_back({"Current (mA)", "3000"});
+    changed.rows.push_back({"Current (mA)", "3000", ""});
     b.tree = std::vector<TreeEntry>{root, changed};
     const Lines tree = DiffSources(a, DiffSource{"project", image, b.tree});
     EXPECT_EQ(tree, (Lines{"tree: KTP5281/Source PDO: Voltage (mV): 5000 -> 9000",

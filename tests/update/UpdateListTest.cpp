@@ -218,6 +218,18 @@ TEST(UpdateListTest, BadAnswersAreCutOrRefusedAndNothingLeavesTheWorkingFolder) 
          {kTool}},
         {"only paths", kStart + "*../KTPTool_Updater.exe,1\n" + kEnd,
          "Update list line 2 names a path, refused: ../KTPTool_Updater.exe\n"},
+        {"an update folder that leads up",
+         "Update Folder: ../../../../etc\n" + kStart + kTool + "\n" + kEnd,
+         "Update list line 1 names a folder outside the update folder, refused: "
+         "../../../../etc\n"},
+        {"an update folder from the root", "Update Folder: /etc\n" + kStart + kTool + "\n" + kEnd,
+         "Update list line 1 names a folder outside the update folder, refused: /etc\n"},
+        {"an update folder with a drive",
+         kStart + kTool + "\n" + kEnd + "Update Folder: C:\\Windows\n",
+         "Update list line 4 names a folder outside the update folder, refused: C:\\Windows\n"},
+        {"a main program that is a path",
+         "Main Exe: ../../usr/bin/evil\n" + kStart + kTool + "\n" + kEnd,
+         "Update list line 1 names a path as the main program, refused: ../../usr/bin/evil\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
