@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "base/Clock.h"
-#include "state/DataList.h"
 #include "device/DeviceSession.h"
+#include "state/DataList.h"
 
 class QComboBox;
 class QGroupBox;
@@ -26,7 +26,9 @@ class LogBox;
 class ConfigurationPage : public QWidget {
     Q_OBJECT
   public:
-    ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent = nullptr);
+    // `dataDir`: the folder whose Files/ holds the default lists; the working folder when empty.
+    ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent = nullptr,
+                      const std::filesystem::path& dataDir = {});
     ~ConfigurationPage() override;
 
     DataList& Page() { return *page_; }

@@ -35,7 +35,9 @@ class TabControl : public QWidget {
 class MainView : public QWidget {
     Q_OBJECT
   public:
-    MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent = nullptr);
+    // `dataDir`: the folder whose Files/ the pages read; the working folder when empty.
+    MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent = nullptr,
+             const std::filesystem::path& dataDir = {});
     ~MainView() override;
 
     ConfigurationPage& Configuration() { return *configuration_; }

@@ -29,8 +29,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     // `settingsFile`: where the recent projects are kept; empty for the user's settings.
+    // `dataDir`: the folder whose Files/ the pages read; the working folder when empty.
     MainWindow(const std::filesystem::path& workDir, FileDialogs& dialogs,
-               const QString& settingsFile = {}, QWidget* parent = nullptr);
+               const QString& settingsFile = {}, QWidget* parent = nullptr,
+               const std::filesystem::path& dataDir = {});
     ~MainWindow() override;
 
     MainView& View() { return *view_; }

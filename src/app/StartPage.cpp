@@ -9,7 +9,7 @@
 
 namespace ktp::app {
 
-StartPage::StartPage(const std::filesystem::path& workDir, QWidget* parent) : QWidget(parent) {
+StartPage::StartPage(const std::filesystem::path& dataDir, QWidget* parent) : QWidget(parent) {
     auto* go = new QPushButton(tr("Go"), this);
     go->setObjectName(QStringLiteral("1"));
     go->hide();
@@ -17,10 +17,10 @@ StartPage::StartPage(const std::filesystem::path& workDir, QWidget* parent) : QW
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("1005"));
     browser_->setOpenExternalLinks(true);
-    // The document is looked for below the working folder, not the program's folder. A missing
-    // document leaves the page empty; the document is written as XHTML, which the browser reads
-    // as HTML whatever its extension.
-    const std::filesystem::path document = workDir / "Files" / "Start.xml";
+    // The document is looked for below the data folder (the working folder, or the installed
+    // data when the working folder has no Files/). A missing document leaves the page empty; the
+    // document is written as XHTML, which the browser reads as HTML whatever its extension.
+    const std::filesystem::path document = dataDir / "Files" / "Start.xml";
     std::error_code ec;
     if (std::filesystem::is_regular_file(document, ec))
         browser_->setSource(QUrl::fromLocalFile(FromPath(document)), QTextDocument::HtmlResource);

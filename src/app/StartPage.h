@@ -12,7 +12,8 @@ namespace ktp::app {
 class StartPage : public QWidget {
     Q_OBJECT
   public:
-    StartPage(const std::filesystem::path& workDir, QWidget* parent = nullptr);
+    // `dataDir`: the folder whose Files/Start.xml the page shows.
+    StartPage(const std::filesystem::path& dataDir, QWidget* parent = nullptr);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DataFolder.h"
+
 namespace ktp::cli {
 
 // Exit statuses: 0 success, 1 the operation failed, 2 the command line was wrong.
@@ -24,5 +26,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // it none: produce then stops before its first unit unless --auto is given).
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, const std::filesystem::path& workDir);
+// The program's form: Files/ is read from `data`'s folder; when it found none, its reason
+// follows the log's "No data files avalaible!" on `err`, once.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir, const DataFolder& data);
 
 }  // namespace ktp::cli

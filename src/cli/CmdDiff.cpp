@@ -34,7 +34,7 @@ std::optional<DiffSource> LoadSide(Context& context, const std::string& side,
         return SourceOfAreaBytes("chip", *areas);
     }
     std::string why;
-    auto source = LoadDiffSource(side, context.workDir, why);
+    auto source = LoadDiffSource(side, context.workDir, why, context.dataDir);
     if (!source)
         context.Fail(kTrouble, why);
     return source;

@@ -34,7 +34,7 @@ std::shared_ptr<InOut> AddInOut(CLI::App& command, const std::string& input,
 }
 
 int RunProject(Context& context, const InOut& paths, int runMode) {
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     if (!OpenProject(page, context.File(paths.input))) {
         return context.Fail(
             kFailed, "cannot read project file '" + context.File(paths.input).string() + "'");
@@ -43,7 +43,7 @@ int RunProject(Context& context, const InOut& paths, int runMode) {
 }
 
 int RunImportText(Context& context, const InOut& paths) {
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     return ImportText(page, context.File(paths.input), context.File(paths.output)) ? kOk : kFailed;
 }
 

@@ -47,7 +47,7 @@ int RunNew(Context& context, const NewOptions& options) {
                                          "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
     }
 
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     ProjectDialogState state;
     ProjectDialog dialog(page, state);
     // The model is chosen straight away: listing the first model first, as opening the dialog
@@ -109,7 +109,7 @@ struct ShowOptions {
 
 int RunShow(Context& context, const ShowOptions& options) {
     const std::string& project = options.project;
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(context.File(project), ec) ||
         !OpenProject(page, context.File(project))) {

@@ -6,7 +6,6 @@
 
 #include "base/Text.h"
 #include "cli/Commands.h"
-#include "state/DataList.h"
 #include "config/KeyEvent.h"
 #include "config/ParameterList.h"
 #include "config/ValueEntry.h"
@@ -157,7 +156,7 @@ struct SetOptions {
 };
 
 int RunSet(Context& context, const SetOptions& options) {
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     if (!OpenProject(page, context.File(options.project))) {
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
     }

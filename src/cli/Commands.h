@@ -20,7 +20,8 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     std::filesystem::path workDir;
-    std::istream& in;  // what produce waits on between units
+    std::istream& in;               // what produce waits on between units
+    std::filesystem::path dataDir;  // the folder whose Files/ the commands read
 
     // A file named on the command line; a relative name is taken from the working folder.
     std::filesystem::path File(const std::string& name) const { return workDir / name; }

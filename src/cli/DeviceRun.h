@@ -16,7 +16,8 @@
 namespace ktp::cli {
 
 struct DeviceRun {
-    explicit DeviceRun(Context& context) : page(context.log, context.workDir), session(clock) {}
+    explicit DeviceRun(Context& context)
+        : page(context.log, context.workDir, context.dataDir), session(clock) {}
     ~DeviceRun() { CloseDeviceConfig(page.device, session); }
 
     uint8_t Port() const { return static_cast<uint8_t>(page.device.SelectedPort); }

@@ -49,7 +49,8 @@ FileKind RecogniseFileKind(std::string_view content) {
 }
 
 std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
-                                         const std::filesystem::path& workDir, std::string& why) {
+                                         const std::filesystem::path& workDir, std::string& why,
+                                         const std::filesystem::path& dataDir) {
     const std::filesystem::path path = workDir / file;
     // The largest kind, a project, bounds the read; the smaller kinds are held to their own
     // limit once recognised.
@@ -68,7 +69,7 @@ std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
     }
     const std::string name = "'" + file.string() + "'";
     StringLog log;
-    DataList page(log, workDir);
+    DataList page(log, workDir, dataDir.empty() ? workDir : dataDir);
     DiffSource source;
     switch (kind) {
         case FileKind::kProject:

@@ -8,4 +8,8 @@ std::filesystem::path DataList::Path(std::string_view relativeName) const {
     return InWorkDir(workDir, relativeName);
 }
 
+std::filesystem::path DataList::DataPath(std::string_view relativeName) const {
+    return InWorkDir(dataDir, relativeName);
+}
+
 }  // namespace ktp
