@@ -8,6 +8,13 @@
 
 namespace ktp::app {
 
+// The log's font: the system's fixed font, else the "monospace" family with the typewriter
+// hint, else an installed fixed-pitch family; whichever is first to resolve to a font that is
+// fixed pitch on this machine.
+QFont FixedPitchFont();
+// The first of `candidates` that resolves to a fixed-pitch font; the last when none does.
+QFont FirstFixedPitch(const QList<QFont>& candidates);
+
 class LogBox : public QPlainTextEdit, public LogSink {
     Q_OBJECT
   public:
