@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ScriptedDialogs.h"
+#include "app/CommandTreeModel.h"
 #include "app/ConfigurationPage.h"
 #include "app/LogBox.h"
 #include "app/MainView.h"
