@@ -21,7 +21,7 @@ ktpcli=$usr/bin/ktpcli
 for file in bin/ktpcli share/ktptool/Files/Start.xml share/ktptool/Files/default6190.lst \
     share/ktptool/Files/default5281.lst share/ktptool/Files/default5263.lst \
     share/ktptool/Files/default5265.lst share/ktptool/examples/Device.ini \
-    share/ktptool/examples/KTP6190.xml share/man/man1/ktpcli.1 \
+    share/ktptool/examples/KTP6190.xml share/man/man1/ktpcli.1.gz \
     share/bash-completion/completions/ktpcli share/doc/ktptool/LICENSE \
     share/doc/ktptool/THIRD-PARTY-NOTICES.md share/doc/ktptool/CHANGELOG.md; do
     [ -f "$usr/$file" ] || fail "not installed: $file"
@@ -73,7 +73,8 @@ $scratch/copy/share/ktptool hold no Files folder"
 [ "$(head -1 "$scratch/err")" = "$expected" ] || fail "no data, error output: $(cat "$scratch/err")"
 
 # The man page has a section per command; the completion offers commands and option values.
-man=$usr/share/man/man1/ktpcli.1
+zcat "$usr/share/man/man1/ktpcli.1.gz" >"$scratch/ktpcli.1"
+man=$scratch/ktpcli.1
 for name in $("$ktpcli" --help | awk '/^Subcommands:$/ {on = 1; next} on && NF == 0 {exit} on {print $1}'); do
     grep -q "^\.SH \"\?KTPCLI $(tr a-z A-Z <<<"$name")\"\?\$" "$man" || fail "man page: no section for $name"
 done
@@ -88,7 +89,7 @@ complete_words() {
     fail "completion of new's options: $(complete_words ktpcli new --)"
 
 if [ -x "$build/src/app/ktptool" ]; then
-    for file in bin/ktptool share/man/man1/ktptool.1 share/applications/org.ktp.ktptool.desktop \
+    for file in bin/ktptool share/man/man1/ktptool.1.gz share/applications/org.ktp.ktptool.desktop \
         share/metainfo/org.ktp.ktptool.metainfo.xml share/icons/hicolor/scalable/apps/org.ktp.ktptool.svg \
         share/icons/hicolor/48x48/apps/org.ktp.ktptool.png; do
         [ -f "$usr/$file" ] || fail "not installed: $file"
