@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and runs the installed ktpcli from folders without
 # Files/: it must find the installed data, a working folder's Files/ must win over it, a damaged
 # installed list must read as a damaged local one does, and with no data at all the log says

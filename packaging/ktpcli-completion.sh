@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes the bash completion of ktpcli: the commands that `ktpcli --help` lists and the options
 # that `ktpcli COMMAND --help` gives each; an option whose value is one of a few words
 # ("--port 0|1:{0,1}") completes them, the rest complete file names.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes help2man's include file for ktpcli's man page: a section per command, holding what
 # `ktpcli COMMAND --help` prints. The commands are those `ktpcli --help` lists, in its order.
 # Usage: ktpcli-man-sections.sh KTPCLI OUTPUT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Debian package of a finished build with cpack, unpacks it with dpkg-deb -x into a
 # scratch folder and runs the unpacked ktpcli from an empty folder: --version must give the
 # package's version, and `new --model KTP6190 --all` must find the packaged data. The package's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that building, running and testing need, once: a stamp in
 # .cache/ remembers the list, so the README's commands skip this step until the list changes.
 # `setup.sh fuzz` and `setup.sh bench` add what the fuzz targets and the sanitizer builds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds everything and runs every test. Under CI (CI=true) the ci preset builds into
 # build-ci/ with warnings as errors, scripts/package.sh makes and tries the Debian package, and
 # scripts/sanitize.sh then runs the tests under the sanitizers and every fuzz target briefly;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Configuration page (dialog 136): command tree, parameter list, in-place editors, Add and
 // Remove, and the message log. It owns the editor state and forwards every event to one core
 // call, then shows the core's state. Controls are named by their control ids.

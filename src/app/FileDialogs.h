@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file dialogs behind one small seam: the application asks the user with QFileDialog, the
 // tests answer from a script.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message log (control 1013): the core's log sink on a read-only, fixed-pitch text box. It
 // appends every text at the end, exactly as the core wrote it; a CR LF shows as one line break.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The view: the tab control (136) with the Start page and the Configuration page, placed by the
 // core's view geometry, and the handlers of the menu and toolbar commands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame: title, menu, toolbar, status bar with the lock-key indicators, the about box,
 // the recent-projects list, the two timers of the updater handshake and the progress of a
 // programming run; its client area is the view.

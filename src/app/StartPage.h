@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Start page (dialog 102): Files/Start.xml of the working folder in a QTextBrowser (1005),
 // and the hidden "Go" button (1) that does nothing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktptool: the desktop configuration tool. It works in the current folder: relative file names
 // and Device.ini come from there, the shipped data (Files/: the default lists and Start.xml)
 // from its Files/ folder or else from the installed data folder.

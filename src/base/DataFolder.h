@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the programs find their shipped data: the folder holding Files/ (the default lists and
 // Start.xml). The working folder's Files/ comes first, as it always has; an installed program
 // then falls back on the data folder installed beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli as a function: the whole command line in one call, so that the program's main and the
 // tests run the very same code, in process, on a working folder of their choice.
 #pragma once

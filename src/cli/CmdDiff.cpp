@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli diff: what tells two sets of customer data apart, decoded as inspect decodes them.
 #include <memory>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli generate, export-text, import-text, inspect: the customer data without a window.
 // The paths stand in for the save and open dialogs; relative paths are taken from the
 // working folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli new, ktpcli show: create a project from a model's default list, print a project.
 #include <algorithm>
 #include <memory>

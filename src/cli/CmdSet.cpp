@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli set: changes one value of a project the way a user does it in the window: select the
 // command in the tree, click the parameter's value, type the text key by key (or choose the
 // option) and leave the box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the command files share: the context a command runs in, the options every command reads
 // the same way, and the definition of each command (its options and its body).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the device commands share: the page, the process's device session and the opened
 // driver, the opening that every device command logs first, and the chip's customer areas
 // read back.

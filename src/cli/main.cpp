@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli: the configuration tool without a window. The working folder is the current folder;
 // the shipped data comes from its Files/ folder or else from the installed data folder.
 #include <filesystem>

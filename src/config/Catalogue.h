@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading the catalogue and filling records with its defaults.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files that diff compares, recognised by what they hold rather than by their names:
 // a project, a customer HEX file or a text export. Each is read into the customer data it
 // stands for. A further source (a chip read back) yields the same through SourceOfAreaBytes.

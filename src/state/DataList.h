@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor state: the Configuration page without its widgets. Tables, tree, command
 // counter, current command, parameter rows, edit context, generator state, output lines and
 // device state live here, in one object owned by the page in the GUI and by the command in

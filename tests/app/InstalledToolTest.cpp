@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window as an installed tool runs it: the shipped data from a data folder of its own, and a
 // log font that is fixed pitch whatever fonts the machine has. The suite runs a second time
 // under a font configuration that makes "monospace" a proportional family (as some machines'

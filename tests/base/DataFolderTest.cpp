@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the shipped data is read from: the working folder's Files/ first, then the installed
 // data folder beside the program.
 #include <gtest/gtest.h>

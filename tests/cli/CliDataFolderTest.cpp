@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli with the shipped data in a folder of its own, as an installed ktpcli finds it: the lists
 // come from there, every other file from the working folder; without data the log says so and
 // the error output says why.
