@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // read-config and produce on the chip simulator of examples/Device.ini, with the simulator's
 // typical flash times on the real clock.
 //   BM_ReadCustomerAreas: both areas read back page by page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `diff` of two full two-area customer HEX files: both files read and decoded, every record
 // paired and compared field by field. Measured twice: two equal files, and two files whose
 // every setting word differs (the most lines diff can print).

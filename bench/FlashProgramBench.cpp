@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming time on the chip simulator over a modelled link, with the flash's typical and
 // its maximum (slow) datasheet times. Every request costs a fixed time plus a time per register
 // byte carried; sleeps of the engine add their time; the simulator's busy times run on the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-process cost of `ktpcli generate` for a project that fills both customer areas,
 // beside `ktpcli --version` of the same binary: generation should cost next to nothing
 // beside starting the process (goal: a ratio of at most 1.3).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile and oversized inputs to the readers: a file of nothing but line ends given to
 // inspect, a project of junk lines, both at the largest size the readers take and far above it.
 // Time and memory grow linearly up to the limit; above it the file is refused unread, so its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the device targets share: an i2c-dev system interface that opens nothing real, a guard
 // against Device.ini naming a simulator flash file outside the sandbox, and a customer image.
 #pragma once

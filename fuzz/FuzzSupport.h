@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every fuzz target shares: a sandbox folder of its own and checks that stop the run.
 //
 // The sandbox is a fresh folder below $TMPDIR (or /tmp), made before the first input runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chip replies: the engine programs a small customer image into the chip simulator and
 // verifies it, while the fuzz input decides, request by request, whether the driver answers
 // honestly, fails, drops a write, or returns bytes of the input in place of what the chip

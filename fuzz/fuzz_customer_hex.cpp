@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A customer HEX file as `ktpcli inspect` reads it: parsed, decoded, reported. What must hold:
 // a file reported sound had no problem and every area it holds matches its CRC32.
 #include <string_view>

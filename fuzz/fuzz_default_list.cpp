@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A default list file: its segment data into the catalogue, its command section into the
 // Project dialog, then a project created from every supported command. What must hold: a
 // project that is created saves, and the log grows no faster than the input.

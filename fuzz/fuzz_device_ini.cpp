@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device.ini: read, control codes composed, the driver looked up and opened, then closed. The
 // simulator's class makes its flash files in the sandbox; the i2c-dev class runs against a
 // system interface that opens no real device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A hex file chosen for programming: loaded with its span and CRC checks. What must hold: an
 // image that is taken is a customer area, both areas or a firmware image, and every CRC32 it
 // stores matches its bytes.

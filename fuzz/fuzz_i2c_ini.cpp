@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device.ini's i2c-dev keys, straight to the i2c-dev backend: the mapping read, the buses
 // opened through a system interface that opens nothing real, and one read and one write sent
 // to every port and slave. Only mapped addresses may reach a bus, only on a port with a bus.

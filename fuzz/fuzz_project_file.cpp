@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A project file: opened, every item shown, saved again. What must hold: a project that opens
 // with a command saves, and its log grows no faster than the input (floods of one message are
 // summarised).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A project through every stage the user takes it: opened with the shipped default lists
 // present, every item shown, saved, generated, the HEX decoded as `inspect` does and loaded by
 // the programming loader. What must hold:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli set on a shipped project: the input's first three lines are the tree path, the
 // parameter and the value (the path's first name chooses the chip model's project). What must
 // hold: a refused set says why on standard error and leaves the project file as it was; an

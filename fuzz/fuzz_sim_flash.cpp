@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's flash file: a file of the input's bytes is the chip's flash (the first byte
 // chooses its name, whether the rest is cut or padded to the flash size, and what is done),
 // then the customer areas are read back as read-crc does, or a customer image is programmed.

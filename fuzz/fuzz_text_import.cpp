@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A text file for import: read and appended to the customer areas, then written as HEX. What
 // must hold: an import that is read is written, and the HEX file reads back with no problem and
 // with every area matching its CRC32.

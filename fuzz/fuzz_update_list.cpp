@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Final.lst: the poll step that reads the updater's answer, the Auto Update dialog's list and
 // the download order its "Yes" writes. No process is started.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Compile check of the core, the Windows driver backend included, with Debian's mingw-w64
 # cross compiler (syntax and warnings only; nothing is linked or run).
 set -euo pipefail

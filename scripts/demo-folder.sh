@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes build/demo, the working folder the tool starts in: the shipped Files/, the example
 # projects and the simulator's Device.ini. Files that the user changed there are kept.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The long fault campaign: programming runs on two simulated chips over a faulty link, on a
 # virtual clock, across every fault kind and rate, both timing profiles, both ports and both
 # running banks. Prints every unsound run (a false success, a harmed running bank, a chip

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every fuzz target built in BUILD_DIR/fuzz for SECONDS each, from its corpus, and prints
 # per target the executions and executions per second. Fails when a target fails (a crash, a
 # broken invariant, a leak, a timeout) or leaves its sandbox behind.

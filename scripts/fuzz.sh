@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang and libFuzzer (optimised, address and undefined-behaviour
 # sanitizers on) and runs every target for the given time, each from its corpus in
 # build-fuzz/corpus/<target> (seeded from fuzz/seeds/<target>, kept between runs). Prints the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Kills ktpcli with SIGKILL at random moments while it saves a project, generates, exports and
 # programs the simulator, and checks what the kills leave: every file is either the old one or a
 # complete new one, and no temporary file of the writer stays behind. Bounded: ROUNDS rounds

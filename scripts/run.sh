@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the desktop tool and starts it in build/demo, a working folder that holds the shipped
 # Files/, the example projects and the simulator's Device.ini. Arguments go to the tool.
 set -euo pipefail

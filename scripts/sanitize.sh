@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The sanitizer stage of CI, run by scripts/test.sh under CI (or alone): with clang,
 #  - every test under the address and undefined-behaviour sanitizers (build-asan/), the fuzz
 #    targets built in the same tree; the fault campaign's shards, which only repeat the engine

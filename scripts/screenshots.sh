@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts ktptool under Xvfb in the demo folder and lets it photograph itself: the main window
 # with an example project open and a command selected, an open option box, the Project dialog,
 # the FW Programming dialog during a run, the Auto Update dialog and the Start page. The PNG files go to docs/screenshots/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that building, running and testing need, once: a stamp in
 # .cache/ remembers the list, so the README's commands skip this step until the list changes.
 # `setup.sh fuzz` and `setup.sh bench` add what the fuzz targets and the sanitizer builds
@@ -10,10 +11,14 @@ cd "$(dirname "$0")/.."
 # Compiler and build; GoogleTest (Debian's GTest CMake package names the gmock libraries
 # too); the Qt 6 desktop application; srecord for the test that reads generated HEX files
 # with an independent reader; xvfb and xauth for screenshots of the desktop application, with
-# its X11 lock-key state and a font; CLI11 and nlohmann-json for the command line; jq for the
-# README's JSON examples, which a test runs.
+# its X11 lock-key state; a monospace font (DejaVu Sans Mono) for the log, whatever other fonts
+# the machine has; CLI11 and nlohmann-json for the command line. For installing and packaging:
+# help2man makes the man pages from the programs' help, rsvg-convert (librsvg2-bin) the icon's
+# PNG sizes, dpkg-dev and file let CPack compute the package's library dependencies, and
+# desktop-file-utils and appstream check the desktop entry and the metainfo.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libx11-dev
-          fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth jq)
+          fonts-dejavu-core libcli11-dev nlohmann-json3-dev srecord xvfb xauth
+          help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream jq)
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages+=(clang libclang-rt-14-dev llvm) ;;

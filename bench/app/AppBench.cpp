@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop tool's speed where a user waits: the whole start of the process until the window
 // is shown (against an empty QMainWindow program), opening the largest example project until
 // the tree is filled, and selecting a command of 48 rows until the list is filled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The yardstick of the start-up benchmark: an empty QMainWindow of the same size, built and
 // ended the same way as ktptool.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The FW Programming dialog (dialog 138, "FW Programming"): source, port, hex file, Start and
 // the service buttons, all on the core's ProgrammingDialog logic, and a progress bar that
 // follows the run. The run itself belongs to the device session: it goes on when the dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command tree as a Qt item model. It reads the core's tree on every call and follows its
 // change notifications with the matching begin and end calls, so that a view keeps its
 // expansion and scroll position across edits. It holds no copy of the tree.

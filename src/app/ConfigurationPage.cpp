@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/ConfigurationPage.h"
 
 #include <QApplication>
@@ -60,14 +61,15 @@ KeyEvent ToCoreKey(const QKeyEvent& event) {
 
 }  // namespace
 
-ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent)
+ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent,
+                                     const std::filesystem::path& dataDir)
     : QWidget(parent) {
     // The group boxes first, so that the controls they frame lie above them.
     Control(this, kCommandListGroup, new QGroupBox(tr("Command List")));
     Control(this, kContentGroup, new QGroupBox(tr("Content")));
 
     log_ = Control(this, kLogBox, new LogBox);
-    page_ = std::make_unique<DataList>(*log_, workDir);
+    page_ = std::make_unique<DataList>(*log_, workDir, dataDir.empty() ? workDir : dataDir);
     device_ = std::make_unique<DeviceSession>(clock_);
     // The worker waits for each of its lines until this thread has appended it.
     device_->run.SetOnPosted([this] {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Configuration page (dialog 136): command tree, parameter list, in-place editors, Add and
 // Remove, and the message log. It owns the editor state and forwards every event to one core
 // call, then shows the core's state. Controls are named by their control ids.
@@ -26,7 +27,9 @@ class LogBox;
 class ConfigurationPage : public QWidget {
     Q_OBJECT
   public:
-    ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent = nullptr);
+    // `dataDir`: the folder whose Files/ holds the default lists; the working folder when empty.
+    ConfigurationPage(const std::filesystem::path& workDir, QWidget* parent = nullptr,
+                      const std::filesystem::path& dataDir = {});
     ~ConfigurationPage() override;
 
     DataList& Page() { return *page_; }

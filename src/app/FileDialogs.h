@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file dialogs and the window's questions behind one small seam: the application asks the
 // user with QFileDialog and QMessageBox, the tests answer from a script.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's and the window's icons, drawn here so that the tool needs no image files.
 #pragma once
 

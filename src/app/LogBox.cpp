@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/LogBox.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -13,10 +15,38 @@ LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
+    setFont(FixedPitchFont());
+}
+
+QFont FirstFixedPitch(const QList<QFont>& candidates) {
+    for (const QFont& font : candidates) {
+        if (QFontInfo(font).fixedPitch())
+            return font;
+    }
+    return candidates.isEmpty() ? QFont() : candidates.back();
+}
+
+QFont FixedPitchFont() {
+    // The system's fixed font is not fixed pitch everywhere: where a proportional family is
+    // configured as "monospace", it and the generic family both resolve to it. Any installed
+    // family that is fixed pitch then does (set-up installs DejaVu Sans Mono).
+    QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    system.setFixedPitch(true);
+    system.setStyleHint(QFont::TypeWriter);
+    QFont monospace(QStringLiteral("monospace"), system.pointSize());
+    monospace.setFixedPitch(true);
+    monospace.setStyleHint(QFont::TypeWriter);
+    QList<QFont> candidates{system, monospace};
+    if (QFontInfo(system).fixedPitch())
+        return system;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            QFont font(family, system.pointSize());
+            font.setStyleHint(QFont::TypeWriter);
+            candidates.append(font);
+        }
+    }
+    return FirstFixedPitch(candidates);
 }
 
 void LogBox::Append(std::string_view text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/MainView.h"
 
 #include <QPainter>
@@ -51,14 +52,15 @@ void TabControl::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
 }
 
-MainView::MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent)
+MainView::MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent,
+                   const std::filesystem::path& dataDir)
     : QWidget(parent), dialogs_(dialogs) {
     tabs_ = new TabControl(this);
     tabs_->Bar()->addTab(tr("Start page"));
     tabs_->Bar()->addTab(tr("Configuration"));
-    start_ = new StartPage(workDir, tabs_);
+    start_ = new StartPage(dataDir.empty() ? workDir : dataDir, tabs_);
     start_->setObjectName(QStringLiteral("Tabel1"));
-    configuration_ = new ConfigurationPage(workDir, tabs_);
+    configuration_ = new ConfigurationPage(workDir, tabs_, dataDir);
     configuration_->setObjectName(QStringLiteral("DataList"));
     start_->hide();
     ShowViewState();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The view: the tab control (136) with the Start page and the Configuration page, placed by the
 // core's view geometry, and the handlers of the menu and toolbar commands.
 #pragma once
@@ -35,7 +36,9 @@ class TabControl : public QWidget {
 class MainView : public QWidget {
     Q_OBJECT
   public:
-    MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent = nullptr);
+    // `dataDir`: the folder whose Files/ the pages read; the working folder when empty.
+    MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, QWidget* parent = nullptr,
+             const std::filesystem::path& dataDir = {});
     ~MainView() override;
 
     ConfigurationPage& Configuration() { return *configuration_; }

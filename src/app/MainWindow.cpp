@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindow.h"
 
 #include <QApplication>
@@ -68,7 +69,8 @@ std::optional<std::array<bool, 3>> LockKeyState() {
 }  // namespace
 
 MainWindow::MainWindow(const std::filesystem::path& workDir, FileDialogs& dialogs,
-                       const QString& settingsFile, QWidget* parent)
+                       const QString& settingsFile, QWidget* parent,
+                       const std::filesystem::path& dataDir)
     : QMainWindow(parent) {
     exitProcess = [] {
         std::fflush(nullptr);
@@ -83,7 +85,7 @@ MainWindow::MainWindow(const std::filesystem::path& workDir, FileDialogs& dialog
     setWindowIcon(DrawIcon(ToolIcon::kGenerate));
     resize(1280, 800);
 
-    view_ = new MainView(workDir, dialogs, this);
+    view_ = new MainView(workDir, dialogs, this, dataDir);
     setCentralWidget(view_);
     connect(view_, &MainView::ProjectFileUsed, this, &MainWindow::RememberProject);
     BuildMenus();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame: title, menu, toolbar, status bar with the lock-key indicators, the about box,
 // the recent-projects list, the two timers of the updater handshake and the progress of a
 // programming run; its client area is the view.
@@ -30,8 +31,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     // `settingsFile`: where the recent projects are kept; empty for the user's settings.
+    // `dataDir`: the folder whose Files/ the pages read; the working folder when empty.
     MainWindow(const std::filesystem::path& workDir, FileDialogs& dialogs,
-               const QString& settingsFile = {}, QWidget* parent = nullptr);
+               const QString& settingsFile = {}, QWidget* parent = nullptr,
+               const std::filesystem::path& dataDir = {});
     ~MainWindow() override;
 
     MainView& View() { return *view_; }

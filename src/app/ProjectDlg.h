@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Project dialog (dialog 137, "Project"): the model box, the supported and selected command
 // lists, and Add, Remove, Create and Exit, all on the core's ProjectDialog logic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts and paths at the window's boundary. The core's texts are 8-bit Latin-1; file paths are
 // the file system's own bytes.
 #pragma once

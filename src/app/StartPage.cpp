@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/StartPage.h"
 
 #include <QImage>
@@ -14,18 +15,19 @@ namespace ktp::app {
 namespace {
 
 // Loads the document and what it names only through the core's rules (regular files inside
-// Files/, bounded); anything refused is left out quietly and the page shows without it.
+// the data folder's Files/, bounded); anything refused is left out quietly and the page shows
+// without it.
 class StartBrowser : public QTextBrowser {
   public:
-    StartBrowser(std::filesystem::path workDir, QWidget* parent)
-        : QTextBrowser(parent), workDir_(std::move(workDir)) {}
+    StartBrowser(std::filesystem::path dataDir, QWidget* parent)
+        : QTextBrowser(parent), dataDir_(std::move(dataDir)) {}
 
     QVariant loadResource(int type, const QUrl& name) override {
         const QUrl base = source().isEmpty()
-                              ? QUrl::fromLocalFile(FromPath(workDir_ / "Files" / "Start.xml"))
+                              ? QUrl::fromLocalFile(FromPath(dataDir_ / "Files" / "Start.xml"))
                               : source();
         const QUrl url = name.isRelative() ? base.resolved(name) : name;
-        const auto bytes = url.isLocalFile() ? ReadStartFile(workDir_, ToPath(url.toLocalFile()),
+        const auto bytes = url.isLocalFile() ? ReadStartFile(dataDir_, ToPath(url.toLocalFile()),
                                                              type == QTextDocument::HtmlResource)
                                              : std::nullopt;
         if (type == QTextDocument::ImageResource) {
@@ -47,23 +49,23 @@ class StartBrowser : public QTextBrowser {
     }
 
   private:
-    std::filesystem::path workDir_;
+    std::filesystem::path dataDir_;
 };
 
 }  // namespace
 
-StartPage::StartPage(const std::filesystem::path& workDir, QWidget* parent) : QWidget(parent) {
+StartPage::StartPage(const std::filesystem::path& dataDir, QWidget* parent) : QWidget(parent) {
     auto* go = new QPushButton(tr("Go"), this);
     go->setObjectName(QStringLiteral("1"));
     go->hide();
 
-    browser_ = new StartBrowser(workDir, this);
+    browser_ = new StartBrowser(dataDir, this);
     browser_->setObjectName(QStringLiteral("1005"));
     browser_->setOpenExternalLinks(true);
-    // The document is looked for below the working folder, not the program's folder. A missing
-    // document leaves the page empty; the document is written as XHTML, which the browser reads
-    // as HTML whatever its extension.
-    const std::filesystem::path document = workDir / "Files" / "Start.xml";
+    // The document is looked for below the data folder (the working folder, or the installed
+    // data when the working folder has no Files/). A missing document leaves the page empty; the
+    // document is written as XHTML, which the browser reads as HTML whatever its extension.
+    const std::filesystem::path document = dataDir / "Files" / "Start.xml";
     std::error_code ec;
     if (std::filesystem::is_regular_file(document, ec))
         browser_->setSource(QUrl::fromLocalFile(FromPath(document)), QTextDocument::HtmlResource);

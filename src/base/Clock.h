@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sleeps go through this interface, so that the flash engine and the update handshake run
 // without real waits in tests and a benchmark can model a real link.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Guards a read-modify-write of a file against a second writer: an advisory lock held on the
 // file itself while it is read, changed and written back, and the stamp of a file as it was
 // read or written, for a window that keeps a file open for a long time.

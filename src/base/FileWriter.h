@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one writer of files on disk. A file is replaced only by a complete new one: written to an
 // exclusive temporary file beside it (never through a link that someone planted there), synced,
 // renamed over the old one, and the folder synced. Only regular files are replaced that way; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The largest file of each kind that the readers take. Each is far above any real file of its
 // kind, so that no genuine file is refused, while a wrong or hostile file (gigabytes of line
 // ends, junk) is refused before it is read and costs nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's texts reach the core as Latin-1: each character up to U+00FF is one byte of the
 // core's 8-bit texts. A character beyond it has no byte there and is refused with a log line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log sink: every operation reports by appending texts, exactly as the message log shows
 // them (line ends included; some texts carry none).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A log sink in front of another that keeps a flood of one message short: the first few
 // repeats of a text pass, later ones are only counted, and one summary line per held-back text
 // follows when the reader is done. A hostile file of a million bad lines thus costs a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text helpers shared by every module: the one number reader, printf-style formatting and
 // the small string operations that the file formats are defined in terms of.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text files as the tool reads and writes them: a line ends at LF (what happens to a CR before
 // it is the caller's rule), and every file is written the way a text-mode stream writes it,
 // each "\n" becoming "\r\n" on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/Cli.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "cli/Commands.h"
+#include "config/Catalogue.h"
 
 #ifndef KTP_VERSION
 #define KTP_VERSION "0"
@@ -92,17 +94,25 @@ bool IsCommand(std::string_view word) {
 }
 
 // Prints log texts byte for byte, line ends included, and at once, so that a long flash update
-// shows its progress as it goes.
+// shows its progress as it goes. When no data folder was found, the reason follows the first
+// "No data files avalaible!" on the error output.
 class StreamLog : public LogSink {
   public:
-    explicit StreamLog(std::ostream& out) : out_(out) {}
+    StreamLog(std::ostream& out, std::ostream& err, std::string missingData)
+        : out_(out), err_(err), missingData_(std::move(missingData)) {}
     void Append(std::string_view text) override {
         out_.write(text.data(), static_cast<std::streamsize>(text.size()));
         out_.flush();
+        if (text == kNoDataFilesMessage && !missingData_.empty()) {
+            err_ << "ktpcli: " << missingData_ << "\n";
+            missingData_.clear();
+        }
     }
 
   private:
     std::ostream& out_;
+    std::ostream& err_;
+    std::string missingData_;
 };
 
 }  // namespace
@@ -149,13 +159,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, const std::filesystem::path& workDir) {
+    return Run(args, in, out, err, workDir, DataFolder{workDir, ""});
+}
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir, const DataFolder& data) {
     CLI::App app("ktpcli " KTP_VERSION
                  " - KTP52xx / 6190 family customer configuration from the command line",
                  "ktpcli");
     app.set_version_flag("--version", "ktpcli " KTP_VERSION);
     app.require_subcommand(1);
     app.footer(
-        "Files (default lists Files/*.lst, Device.ini) are found in the current folder.\n"
+        "The default lists (Files/*.lst) are read from the current folder's Files/ folder,\n"
+        "else from the installed one (../share/ktptool beside the program's folder);\n"
+        "Device.ini and every file named on the command line from the current folder.\n"
         "Log texts are printed as the tool's log shows them (with LF line ends on Linux).\n"
         "Exit status: 0 success, 1 the operation failed, 2 the command line was wrong; diff\n"
         "has 0 equal, 1 different, 2 trouble. `ktpcli COMMAND --help` describes a command\n"
@@ -173,8 +190,8 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         out << app.help();
         return args.empty() ? kUsage : kOk;
     }
-    StreamLog log(out);
-    Context context{log, out, err, workDir, in};
+    StreamLog log(out, err, data.missing);
+    Context context{log, out, err, workDir, in, data.folder};
     const bool programOption = args[0] == "-h" || args[0] == "--help" || args[0] == "--version";
     if (!programOption && !IsCommand(args[0]))
         return context.Fail(kUsage, "unknown command '" + args[0] + "' (see ktpcli --help)");

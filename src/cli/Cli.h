@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli as a function: the whole command line in one call, so that the program's main and the
 // tests run the very same code, in process, on a working folder of their choice.
 #pragma once
@@ -7,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "base/DataFolder.h"
 
 namespace ktp::cli {
 
@@ -24,5 +27,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // it none: produce then stops before its first unit unless --auto is given).
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, const std::filesystem::path& workDir);
+// The program's form: Files/ is read from `data`'s folder; when it found none, its reason
+// follows the log's "No data files avalaible!" on `err`, once.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir, const DataFolder& data);
 
 }  // namespace ktp::cli

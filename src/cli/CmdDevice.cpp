@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli program, ocm-version, read-crc, dump-regs: the device operations of the programming
 // dialog's buttons, through the driver that Device.ini in the current folder names.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli diff: what tells two sets of customer data apart, decoded as inspect decodes them.
 #include <memory>
 #include <optional>
@@ -34,7 +35,7 @@ std::optional<DiffSource> LoadSide(Context& context, const std::string& side,
         return SourceOfAreaBytes("chip", *areas);
     }
     std::string why;
-    auto source = LoadDiffSource(side, context.workDir, why);
+    auto source = LoadDiffSource(side, context.workDir, why, context.dataDir);
     if (!source)
         context.Fail(kTrouble, why);
     return source;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli generate, export-text, import-text, inspect: the customer data without a window.
 // The paths stand in for the save and open dialogs; relative paths are taken from the
 // working folder.
@@ -35,7 +36,7 @@ std::shared_ptr<InOut> AddInOut(CLI::App& command, const std::string& input,
 }
 
 int RunProject(Context& context, const InOut& paths, int runMode) {
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     if (!OpenProject(page, context.File(paths.input))) {
         return context.Fail(
             kFailed, "cannot read project file '" + context.File(paths.input).string() + "'");
@@ -44,7 +45,7 @@ int RunProject(Context& context, const InOut& paths, int runMode) {
 }
 
 int RunImportText(Context& context, const InOut& paths) {
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     const StaleChecksums policy =
         paths.fixChecksums ? StaleChecksums::kRebuild : StaleChecksums::kRefuse;
     return ImportText(page, context.File(paths.input), context.File(paths.output), policy)

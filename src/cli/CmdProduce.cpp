@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli produce: a production run on the chip, one serial number per unit, with a results
 // file that keeps one row per unit. The run and its texts are the core's; this reads the options
 // and connects the run to the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli new, ktpcli show: create a project from a model's default list, print a project.
 #include <algorithm>
 #include <memory>
@@ -47,7 +48,7 @@ int RunNew(Context& context, const NewOptions& options) {
                                          "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
     }
 
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     ProjectDialogState state;
     ProjectDialog dialog(page, state);
     // The model is chosen straight away: listing the first model first, as opening the dialog
@@ -109,7 +110,7 @@ struct ShowOptions {
 
 int RunShow(Context& context, const ShowOptions& options) {
     const std::string& project = options.project;
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(context.File(project), ec) ||
         !OpenProject(page, context.File(project))) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli read-config: both customer areas read back from the chip, written in the generator's
 // HEX format and decoded as inspect decodes a file.
 #include <memory>

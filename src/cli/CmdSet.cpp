@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli set, add and remove: the edits of the window from the command line. set changes one
 // value the way a user does it: select the command in the tree, click the parameter's value,
 // type the text key by key (or choose the option) and leave the box. add and remove press the
@@ -158,7 +159,7 @@ int EditProject(Context& context, const std::string& project, const std::string&
     FileLock lock;
     if (!LockProjectForEdit(context, context.File(project), lock))
         return kFailed;
-    DataList page(context.log, context.workDir);
+    DataList page(context.log, context.workDir, context.dataDir);
     if (!OpenProject(page, context.File(project)))
         return context.Fail(kFailed, "cannot read project file '" + project + "'");
     const auto item = FindItem(context, page, path);

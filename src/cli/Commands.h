@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the command files share: the context a command runs in, the options every command reads
 // the same way, and the definition of each command (its options and its body).
 #pragma once
@@ -21,7 +22,8 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     std::filesystem::path workDir;
-    std::istream& in;  // what produce waits on between units
+    std::istream& in;               // what produce waits on between units
+    std::filesystem::path dataDir;  // the folder whose Files/ the commands read
 
     // A file named on the command line; a relative name is taken from the working folder.
     std::filesystem::path File(const std::string& name) const { return workDir / name; }

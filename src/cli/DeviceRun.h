@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the device commands share: the page, the process's device session and the opened
 // driver, the opening that every device command logs first, and the chip's customer areas
 // read back.
@@ -16,7 +17,8 @@
 namespace ktp::cli {
 
 struct DeviceRun {
-    explicit DeviceRun(Context& context) : page(context.log, context.workDir), session(clock) {}
+    explicit DeviceRun(Context& context)
+        : page(context.log, context.workDir, context.dataDir), session(clock) {}
     ~DeviceRun() { CloseDeviceConfig(page.device, session); }
 
     uint8_t Port() const { return static_cast<uint8_t>(page.device.SelectedPort); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON that `show --json` and `inspect --json` print for scripts: the same content as the
 // text reports, as data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "config/Catalogue.h"
 
 #include "base/InputLimits.h"
@@ -8,10 +9,10 @@
 namespace ktp {
 
 std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName) {
-    const auto path = page.Path("Files/" + std::string(fileName));
+    const auto path = page.DataPath("Files/" + std::string(fileName));
     FileContent content = ReadFileWithin(path, kMaxProjectBytes);
     if (content.status == FileContent::kMissing) {
-        page.AppendLog("No data files avalaible!\r\n");
+        page.AppendLog(kNoDataFilesMessage);
         return std::nullopt;
     }
     if (content.status == FileContent::kTooLarge) {

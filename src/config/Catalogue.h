@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading the catalogue and filling records with its defaults.
 #pragma once
 
@@ -15,9 +16,11 @@ void LoadSegmentData(DataList& page, std::string_view fileName);
 // The same from the bytes of a default list.
 void ParseSegmentData(DataList& page, std::string_view text);
 
-// The bytes of "Files/" + fileName for the readers of a default list; nullopt after a log line
-// when the file is missing, larger than kMaxProjectBytes, unreadable or holds a NUL byte.
+// The bytes of "Files/" + fileName (below the page's data folder) for the readers of a default
+// list; nullopt after a log line when the file is missing (kNoDataFilesMessage), larger than
+// kMaxProjectBytes, unreadable or holds a NUL byte.
 std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName);
+inline constexpr std::string_view kNoDataFilesMessage = "No data files avalaible!\r\n";
 
 // Rewrites ValueTable row r from the defaults of the block that record r names.
 void FillDefaults(DataList& page, int r);

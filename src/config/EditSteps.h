@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Undo and redo of the editor's edits. The editing operations (a typed value, an option, Add,
 // Remove) each hold an EditStep while they run, so that every way of editing, the window's and
 // the command line's, records its steps in the project's history.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A key pressed in the value edit box, as the key filter sees it: which key (by its place on
 // the keyboard, not by the character it types) and whether Shift is held. The GUI translates
 // its toolkit's key events into this; the command line builds them from characters.

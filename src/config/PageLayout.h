@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the controls of the Configuration page go for a given client size. A pure function:
 // the GUI applies the rectangles to the widgets named by their control ids.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Configuration page's command tree selection and parameter list.
 #pragma once
 

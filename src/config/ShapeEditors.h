@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editors whose choices change the shape of the configuration: variant blocks, group
 // counts, the product types with their VDO items, and numbered sub-items (Add and Remove).
 #pragma once

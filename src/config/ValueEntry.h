@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Editing a value in place: opening the editor for a clicked row, the key filter of the edit
 // box, committing a typed value or a chosen option, and the extended description of the
 // signalling bits. Every rule about what is accepted lives here; the GUI only shows the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading both customer areas back from the chip, as whole bytes, and checking each area's
 // CRC32 against the one it stores. The bytes go to the generator's HEX writer, inspect, diff
 // and production verification; this module hands them over and knows nothing of their records.

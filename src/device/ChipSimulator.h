@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chip simulator: a KTP chip as the programming driver would reach it, in process. It
 // decodes the same 260-byte register requests a real driver receives and answers them from
 // four slaves of 256 registers; slave 0x01 carries the flash controller in front of 128 KB of

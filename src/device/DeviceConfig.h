@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device.ini and the driver lookup at the start of the Configuration page.
 #pragma once
 

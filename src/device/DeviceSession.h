@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What exists once per process for device access: the driver channel with its backend, the
 // remembered firmware bank and OCM version, the programming source flag and record count, and
 // the flash update run. The front end owns one and passes it by reference; tests make fresh

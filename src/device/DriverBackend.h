@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver channel's view of a programming driver: list the interface paths of a device
 // interface class, open one, send requests, close it. Every way of reaching a chip (the chip
 // simulator, Linux i2c-dev, the Windows driver) is one backend behind this interface, chosen

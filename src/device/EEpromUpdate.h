@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The register sequences that drive the chip's flash controller: page read and program,
 // sector erase, write enable, status register preparation, the firmware bank marker and the
 // OCM power-up bit. The update engine finds failed writes by reading every page back; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A driver backend that wraps any other and injects faults, seeded so that a failing pattern
 // can be replayed: requests that fail, writes that report success and do nothing, bit flips in
 // read data and in written register values, page read commands that are lost (the read buffer

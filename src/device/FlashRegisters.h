@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registers of the chip's flash controller and OCM, as the primitives drive them and the chip
 // simulator answers them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One programming run on its worker thread: the thread, its flags and the hand-over of its log
 // lines belong to this object and to nobody else. A front end starts a run, pumps its lines
 // (the command line waits, the GUI pumps from a queued call) and watches its progress.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The register sequences of a programming run, each step proven before the next one relies on
 // it. The update engine and the chip read-back drive the flash controller through this one
 // object; it keeps what it has proven of the controller's registers (address bit 16, the

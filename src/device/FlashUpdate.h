@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The flash update engine: erases, programs page by page with read-back verification and
 // retries, reports progress in percent, and for firmware images switches the bank marker.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The File menu's "&FW programming": the programming dialog opens only with a driver present.
 #pragma once
 

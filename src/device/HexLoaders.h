@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two sources of a programming image: the customer data generated on the page (HexLines)
 // and a hex file, customer data or a complete OCM firmware image, checked by span and CRC32.
 #pragma once

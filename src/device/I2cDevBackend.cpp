@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "device/I2cDevBackend.h"
 
 #ifdef __linux__

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linux i2c-dev backend: a chip on an I2C bus reached through /dev/i2c-N. Device.ini maps the
 // request's port to a bus device and its slave number to a 7-bit address with keys of its own:
 //   I2cBusOfPort0: /dev/i2c-1        I2cAddrOfSlave0: 0x60   ... I2cAddrOfSlave3: 0x63

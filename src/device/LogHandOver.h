@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hands the log lines of a worker thread to the thread that owns the log. The worker's Append
 // waits until the owning thread has appended the line, so the worker never runs ahead of the
 // log and lines appear in order. The owning thread pumps: the command line waits and pumps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The FW Programming dialog without its window: what each control does and the state the
 // window shows (source, port, file edit, whether Start and the file controls are enabled, the
 // run's progress). The window binds its controls to these calls, which keep the dialog's state

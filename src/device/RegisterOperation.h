@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver channel: every register access of the flash primitives, the update engine and the
 // service operations passes through this one object, which the front end owns once per process.
 #pragma once

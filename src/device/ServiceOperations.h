@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Service operations on the chip: the opening of a programming session (generated data loaded,
 // OCM start-up with its version read), the version on demand, the CRC32 of the two customer
 // areas (optionally with their bytes), and a register dump. The dialog's buttons and the

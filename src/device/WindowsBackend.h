@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows programming driver, reached through the configuration manager's device
 // interface list and device I/O control. Built only on Windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Billboard strings (identifiers 0x40 vendor, 0x41 product, 0x42 serial): the text as a USB
 // string descriptor, checked piece by piece with CRC16, in a record of its own or, for a long
 // product string, as a header record followed by a descriptor block.

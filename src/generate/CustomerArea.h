@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The customer areas: two areas of 62 rows of 16 bytes under the extended linear address
 // 0x0001, filled with 32-byte customer records and closed by a 0xFF row and a CRC32 row. The
 // area writer turns every appended row into an Intel HEX data line of HexLines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comparing two sets of customer data: what tells them apart, one line per difference,
 // decoded record by record and field by field as inspect decodes them. Projects are compared
 // by their generated data and by their tree.

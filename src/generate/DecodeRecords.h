@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inverse of the generator: the customer records of both areas taken apart again into
 // power data objects, vendor defined objects, SVIDs, Billboard strings and setting fields,
 // with every record checksum and each area's CRC32 checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "generate/DiffSources.h"
 
 #include "base/InputLimits.h"
@@ -49,7 +50,8 @@ FileKind RecogniseFileKind(std::string_view content) {
 }
 
 std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
-                                         const std::filesystem::path& workDir, std::string& why) {
+                                         const std::filesystem::path& workDir, std::string& why,
+                                         const std::filesystem::path& dataDir) {
     const std::filesystem::path path = workDir / file;
     // The largest kind, a project, bounds the read; the smaller kinds are held to their own
     // limit once recognised.
@@ -68,7 +70,7 @@ std::optional<DiffSource> LoadDiffSource(const std::filesystem::path& file,
     }
     const std::string name = "'" + file.string() + "'";
     StringLog log;
-    DataList page(log, workDir);
+    DataList page(log, workDir, dataDir.empty() ? workDir : dataDir);
     DiffSource source;
     switch (kind) {
         case FileKind::kProject:

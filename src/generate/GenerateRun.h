@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The generate run: every command of the project with values goes to its encoder, the
 // records fill the customer areas, and the lines go to a HEX file (run mode 0) or a text
 // file (run mode 1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a customer HEX file back: the bytes of both customer areas, with every line that
 // is not a sound Intel HEX record reported instead of trusted blindly.
 #pragma once

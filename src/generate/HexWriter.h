@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Intel HEX file of the customer data: the extended linear address 0x0001, the lines of
 // HexLines in uppercase, the end-of-file record; CR LF line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-command record encoders of a generate run: power data objects, vendor defined
 // objects and SVIDs gathered word by word over sibling commands, and the one-record settings
 // (0x07, 0x08, 0x0D, 0x50, 0xFD). Billboard strings live in BillboardString.h.

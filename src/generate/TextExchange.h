@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text form of the customer data: one line per data row, each byte as "0x" and two
 // uppercase digits. Export writes it from HexLines; import reads it (edited or not), rebuilds
 // the rows through the area writer, which recomputes every checksum and CRC32, and writes HEX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 32-bit words of the power data objects, vendor defined objects and firmware settings:
 // each layout lists its fields once, and the same list both builds a word from ValueTable
 // slots and takes a word apart again, so that every encoder has its inverse.

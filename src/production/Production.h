@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A production run: one serial number per unit, each unit's customer data generated with its
 // serial as the Billboard serial string, programmed, and verified by reading both areas back
 // from the chip after the run. A unit passes only when the CRC32 of both areas read back equals

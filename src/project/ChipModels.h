@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four chip models and their default list files.
 #pragma once
 

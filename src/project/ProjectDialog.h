@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Project dialog without its window: the model box, the two command lists with their
 // selections, and Create.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Project files: save (file mode and list-only mode), open, and the command insertion that
 // the reader and the Project dialog share.
 #pragma once

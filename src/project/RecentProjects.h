@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The File menu's list of recent projects: the newest first, each path once, at most four.
 #pragma once
 

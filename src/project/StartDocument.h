@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the Start page may load: Files/Start.xml of the working folder and the files it names,
 // only regular files inside Files/, each of a bounded size, the document of a bounded nesting
 // depth. Anything else is refused quietly and the page shows without it.

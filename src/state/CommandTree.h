@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command tree: items with a text, an item datum (a CommandTable index) and children, with
 // the operations that a tree control offers. It is the single source of truth for the shape
 // of the project; front ends show it and never keep a copy of their own.

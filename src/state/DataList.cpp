@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "state/DataList.h"
 
 #include "base/TextFile.h"
@@ -6,6 +7,10 @@ namespace ktp {
 
 std::filesystem::path DataList::Path(std::string_view relativeName) const {
     return InWorkDir(workDir, relativeName);
+}
+
+std::filesystem::path DataList::DataPath(std::string_view relativeName) const {
+    return InWorkDir(dataDir, relativeName);
 }
 
 }  // namespace ktp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor state: the Configuration page without its widgets. Tables, tree, command
 // counter, current command, parameter rows, edit context, generator state, output lines and
 // device state live here, in one object owned by the page in the GUI and by the command in
@@ -47,17 +48,24 @@ struct ListRow {
 class DataList {
   public:
     DataList(LogSink& logSink, std::filesystem::path workingFolder)
-        : log(logSink), workDir(std::move(workingFolder)) {}
+        : log(logSink), workDir(workingFolder), dataDir(std::move(workingFolder)) {}
+    // `dataFolder`: where Files/ is read from (see ChooseDataFolder).
+    DataList(LogSink& logSink, std::filesystem::path workingFolder,
+             std::filesystem::path dataFolder)
+        : log(logSink), workDir(std::move(workingFolder)), dataDir(std::move(dataFolder)) {}
     DataList(const DataList&) = delete;
     DataList& operator=(const DataList&) = delete;
 
     void AppendLog(std::string_view text) { (logFilter ? *logFilter : log).Append(text); }
     std::filesystem::path Path(std::string_view relativeName) const;
+    // A name of the shipped data ("Files/..."), resolved against the data folder.
+    std::filesystem::path DataPath(std::string_view relativeName) const;
 
     LogSink& log;
     // While a reader of outside input runs, AppendLog goes through this (see RepeatLimit).
     LogSink* logFilter = nullptr;
     std::filesystem::path workDir;
+    std::filesystem::path dataDir;  // the folder holding Files/; the working folder unless told
 
     CurrentChip chip;
     ViewState view;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device state held by the Configuration page: settings read from Device.ini, the outcome of
 // the driver lookup and the programming buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a click on a parameter row records for the commit handlers that follow it, and which
 // in-place editor is showing. The GUI reads `open`, `optionEntries` and `optionSelected` after
 // each core call to show, fill or hide its two editor widgets; it keeps no state of its own.

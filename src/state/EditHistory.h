@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The edit history: every edit of a project (a value, an option, Add, Remove, a reshape by a
 // product type or a count) is one step that can be undone and redone, and the project knows
 // whether it differs from what was last saved or opened. A step keeps the project content from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chip's 128 KB flash as the tool uses it: two firmware banks, the two customer areas,
 // each closed by its CRC32, and the bank marker. The generator lays out the areas and the
 // device code programs and checks them by this one map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of a generate or import run, shared by the generate run, the record encoders and
 // the text import, and the run's output lines.
 #pragma once

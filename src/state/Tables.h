@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three tables of the editor: the catalogue (SubBlockTable), the command records
 // (CommandTable) and the value rows (ValueTable, and the RowTable of the parameter list, which
 // has the same shape). They behave like fixed tables of 255 x 15 x 255 lines, 255 records and

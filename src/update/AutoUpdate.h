@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Auto Update dialog without its window: the files it offers, the text of its list box and
 // what "Yes" does. The dialog is opened by the poll step of the handshake, at most once a run.
 #pragma once

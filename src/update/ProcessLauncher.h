@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting the updater program: by its file name in the working folder, without arguments,
 // without a shell or a search of PATH, and without waiting for it. Behind an interface so that
 // the handshake can be tested with a recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files the tool and the updater program exchange in the working folder, and the reading
 // of the updater's answer. Names and texts are those the updater expects, byte for byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up handshake with the updater program, as the main frame runs it. The front end
 // only runs two timers and forwards their ticks:
 //

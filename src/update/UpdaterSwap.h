@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A new updater delivered by the updater itself takes the old one's place at the next start.
 #pragma once
 

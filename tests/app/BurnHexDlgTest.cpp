@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The FW Programming dialog on the chip simulator as a user sees it: the controls by their ids,
 // programming the generated data with the log and both progress bars following, a hex file
 // whose CRC is wrong, the dump dispatch, service buttons and closing or exiting during a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Editing in the window as a user does it: option lists on the stored entry, shifted hex keys,
 // an edit box while the list scrolls, the keyboard, undo and redo, and the question asked before
 // unsaved changes would be lost on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop application as a user sees it: tabs and geometry, the Start page, and the whole
 // road from a new project to the files written, through the file-dialog seam.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file-dialog and question seam for the window's tests: answers from a list (an empty
 // answer, a cancel, once the list is used up; "yes", "no" or "cancel" for a question) and
 // remembers what was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The updater handshake as the main window runs it: its two timers, a fake updater (a shell
 // script under the updater's name) answering in a temporary working folder, and the Auto Update
 // dialog with Yes and Cancel. The test fires the timer ticks itself instead of waiting seconds.

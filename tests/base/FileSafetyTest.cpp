@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file layer's safety rules: replacing a file keeps what the user set up, a reader takes
 // only files of a bounded size and no NUL bytes, and floods of one log line stay short.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The writer and the readers against a file system that someone prepared: links planted where
 // the writer's temporary files go, devices and FIFOs as targets, read-only files, folders that
 // cannot be written, a file size limit, a second writer, and the temporaries of killed runs.

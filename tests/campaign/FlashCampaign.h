@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming runs on two simulated chips over a faulty link, on a virtual clock: every run is
 // derived from its index, so that any run of a campaign replays alone. After each run the
 // chips are examined directly, without the link: a success must be the image, the running

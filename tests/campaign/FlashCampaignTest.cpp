@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fault campaign of CI: runs across every fault kind, both timing profiles, both ports and
 // both running banks, in shards. Not one run may report a success over a wrong flash, harm
 // the running bank, leave the chip without a whole image to start or touch the other port.

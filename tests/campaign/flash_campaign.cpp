@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The long fault campaign: `flash_campaign RUNS [FIRST] [THREADS]` runs RUNS runs from index
 // FIRST on, prints the totals and every unsound run, and exits 1 when there was one.
 #include <cstdio>

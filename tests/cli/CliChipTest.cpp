@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli read-config, diff chip and produce, in process, against the simulator of
 // examples/Device.ini.
 #include <sstream>

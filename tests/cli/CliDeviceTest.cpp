@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli's device commands, in process, against the simulator of examples/Device.ini.
 #include <cctype>
 #include <string>

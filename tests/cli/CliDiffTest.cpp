@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli diff and the JSON of show and inspect, in process.
 #include <nlohmann/json.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // docs/customer-data-format.md: its worked example is what new, generate and export-text write
 // today, and its field tables are the ones the encoders and inspect use.
 #include "cli/CliFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli add and remove, set's way back to a stored option, and import-text's stale record
 // checksums: the window's edits and refusals, with the file untouched on every refusal.
 #include "cli/CliFixture.h"

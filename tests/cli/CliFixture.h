@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli's entry run in process: the same code as the program, on a temporary working folder,
 // with what it printed kept for the test.
 #pragma once

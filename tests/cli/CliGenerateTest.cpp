@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli generate, export-text, import-text and inspect, in process.
 #include "cli/CliFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli on a file system that someone prepared: planted links, devices and FIFOs as output, a
 // read-only project, two writers of one project at once, a huge count.
 #include <fcntl.h>

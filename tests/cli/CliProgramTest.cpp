@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built ktpcli program end to end, and the help that every command has.
 #include <sstream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli new and show, in process.
 #include "cli/CliFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ktpcli set, in process, on a project made from the editor test catalogue.
 #include "cli/CliFixture.h"
 #include "config/EditorFixture.h"

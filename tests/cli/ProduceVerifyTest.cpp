@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A produce unit's verification on the simulated chip: the areas' CRC32s are computed over the
 // bytes the chip returns when both areas are read after the run, and a unit whose chip holds
 // other bytes than were generated is never passed.

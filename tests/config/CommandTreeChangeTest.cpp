@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command tree tells its one listener about every change, inserts and removals before and
 // after, so that an item model can follow it without a reset.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tree paths: how `ktpcli set` and the tests name a tree item.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Undo and redo of every kind of edit, the unsaved-changes state, and the history's bounds.
 #include "config/EditSteps.h"
 #include "config/EditorFixture.h"

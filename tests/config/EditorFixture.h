@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small catalogue with one command of every kind the editor treats specially, and a page
 // built from it through the Project dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chip simulator is as strict as a real NOR flash: its timing profiles, a controller that
 // is busy for a moment after each command, two chips behind the two ports, and the fault keys
 // of Device.ini with a flash file that keeps what a faulty run left.

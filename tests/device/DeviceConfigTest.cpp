@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device.ini, the driver lookup and the driver channel's requests and results.
 #include <string>
 #include <vector>

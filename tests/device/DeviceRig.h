@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A chip simulator on a fake clock behind a recording driver, a page and a device session that
 // use it: the device tests' fixture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Link faults that once bricked the chip or ended in a false success, each replayed at the
 // request that carried it: a run either fails with the running bank whole, or succeeds over
 // the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The register sequences of the flash primitives, recorded at the driver and compared with the
 // expected requests.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a window learns from a run: a call after every handed-over line and one at the end,
 // the progress as each line arrives, and the progress in words.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // No false success: page reads that did not happen deliver nothing, the bank switch is read
 // back for real, the remembered bank follows it, faults of any pattern never end in a reported
 // success over a wrong flash, and service operations running beside a run cannot get between

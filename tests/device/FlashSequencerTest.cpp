@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The requests of the proven sequences, recorded at the driver: what a page costs once the
 // run's registers are known, and where the proofs sit.
 #include <algorithm>

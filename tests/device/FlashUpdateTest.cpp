@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The flash update engine on the simulator: customer and firmware images, verification
 // failures, bank switching, the worker thread, and runs under injected faults.
 #include <algorithm>

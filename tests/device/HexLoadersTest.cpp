@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading the generated lines and hex files: spans, shapes, CRC checks and their messages.
 #include <string>
 #include <vector>

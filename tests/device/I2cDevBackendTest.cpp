@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The i2c-dev backend, replayed against a recording stand-in for the operating system.
 #ifdef __linux__
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The programming dialog's logic as a window drives it: controls enabled by the source, the
 // port choice, a rejected hex file that never becomes the image, and the run's progress and
 // result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // OCM start-up and version, customer area CRCs, register dumps and the dump dispatch.
 #include <string>
 #include <vector>

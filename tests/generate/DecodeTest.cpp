@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every encoder has its inverse: values encoded and decoded again come back unchanged, and
 // the inspect report reads HEX files robustly, including damaged ones.
 #include <gtest/gtest.h>

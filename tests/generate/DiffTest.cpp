@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comparing customer data: one decoded line per difference, records paired by identifier,
 // trees by path, and files recognised by their content.
 #include <gtest/gtest.h>

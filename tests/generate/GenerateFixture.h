@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small projects built straight into a page, for the generate tests.
 #pragma once
 

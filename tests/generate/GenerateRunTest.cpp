@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The generate run: record examples, the area writer with its switch and failure, the
 // trailers and CRC32, the limits that refuse records that would not fit, and the HEX file.
 #include <gtest/gtest.h>

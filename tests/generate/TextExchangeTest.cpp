@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text export and import: the exact text form, the forms the import accepts, the round trip
 // back to the same HEX file, and every way a text file is refused.
 #include <gtest/gtest.h>

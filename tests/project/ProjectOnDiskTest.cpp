@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The project file among other writers and odd files: a save refuses a read-only project, a
 // change by another program since the open is noticed, a file of CR-only line ends is not taken
 // for an empty project, and the Start page loads only what its rules allow.

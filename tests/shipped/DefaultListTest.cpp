@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped default lists: every block gives exactly what its encoder reads, in bit fields
 // that hold every allowed value, with defaults inside the limits; Create builds every command
 // of every model without a complaint, in the tree shape the shape editors rely on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped projects generate: every model with all its commands, and with every product
 // type choice, fills Area 0 with one record per command or group and writes its HEX file.
 #include <gtest/gtest.h>

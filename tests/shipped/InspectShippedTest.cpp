@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ktpcli inspect` of the HEX file that a shipped project generates decodes every record back
 // to the catalogue defaults: every field of every word, SVID, string, triplet and byte string.
 #include <gtest/gtest.h>

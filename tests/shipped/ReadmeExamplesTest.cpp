@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The README's command-line examples run as they stand: every ```sh block, in order, in one
 // folder holding the repository's Files/ and examples/, with the built ktpcli on the path.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared helpers of the shipped-data tests: the four models, a page with the shipped default
 // lists installed, and the layout that each record encoder reads from a command's value slots.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start document and the example projects that come with the tool.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers: temporary working folders, fixture files and a page with a captured log.
 #pragma once
 

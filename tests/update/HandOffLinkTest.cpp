@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Links planted in the working folder: the hand-off files are never written through one, and an
 // updater that is a link out of the folder is not started.
 #include <gtest/gtest.h>

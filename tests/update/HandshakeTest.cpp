@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up handshake against a fake updater: a script started for real in the working
 // folder, answering with the result files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The updater is started and left to run; once it ends, nothing of it stays behind.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which answers offer an update, what the Auto Update dialog shows and what "Yes" orders.
 #include <gtest/gtest.h>
 

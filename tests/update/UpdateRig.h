@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The update tests' fixture: a working folder inside a scratch folder (so that a write outside
 // it shows), a captured log, a clock that does not sleep, and the handshake on top, with either
 // a recording launcher or the real one and a fake updater script.
