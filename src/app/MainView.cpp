@@ -68,7 +68,11 @@ MainView::MainView(const std::filesystem::path& workDir, FileDialogs& dialogs, Q
     connect(configuration_, &ConfigurationPage::CoreShown, this, &MainView::ShowViewState);
 }
 
-MainView::~MainView() = default;
+MainView::~MainView() {
+    // The pages go with the base class, after this object has stopped being a MainView; an
+    // editor they commit on the way must not reach it any more.
+    disconnect(configuration_, nullptr, this, nullptr);
+}
 
 void MainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

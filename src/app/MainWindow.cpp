@@ -97,7 +97,12 @@ MainWindow::MainWindow(const std::filesystem::path& workDir, FileDialogs& dialog
     StartHandshakeTimers(workDir);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The view goes with the base class, after this object has stopped being a MainWindow; what
+    // it reports on the way must not reach it any more.
+    disconnect(view_, nullptr, this, nullptr);
+    disconnect(&view_->Configuration(), nullptr, this, nullptr);
+}
 
 void MainWindow::StartHandshakeTimers(const std::filesystem::path& workDir) {
     launcher_ = std::make_unique<SpawnLauncher>();
