@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Latin1.h"
 #include "base/Text.h"
 #include "cli/Commands.h"
 #include "config/KeyEvent.h"
@@ -183,12 +184,16 @@ int RunSet(Context& context, const SetOptions& options) {
         const auto row = FindRow(context, page, options.param);
         if (!row)
             return kFailed;
+        // The command line's text is UTF-8; the project holds Latin-1, as the window enters it.
+        const auto value = Latin1FromUtf8(options.value, page.log);
+        if (!value)
+            return context.Fail(kFailed, "the value holds a character the window cannot enter");
         const EditorOpening box = OpenValueEditor(page, *row, 1);
         int status = kFailed;
         if (box.editor == OpenEditor::kOptionBox) {
-            status = ChooseOption(context, page, box, options.value);
+            status = ChooseOption(context, page, box, *value);
         } else if (box.editor == OpenEditor::kEditBox) {
-            status = TypeValue(context, page, box, options.value);
+            status = TypeValue(context, page, box, *value);
         }
         if (status == kOk && !page.history.CanUndo()) {
             context.err << "ktpcli: note: '" << options.value

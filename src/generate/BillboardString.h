@@ -16,9 +16,10 @@
 namespace ktp {
 
 // Longest texts that fit: vendor and serial strings their 32-byte record, a product string
-// the 256-byte descriptor block.
+// its descriptor, whose one-byte length holds at most 254 (2 + 2 x 125 + the terminating 0x0000;
+// 126 characters would wrap it to 0 for the USB host).
 inline constexpr size_t kMaxShortStringChars = 12;
-inline constexpr size_t kMaxProductStringChars = 126;
+inline constexpr size_t kMaxProductStringChars = 125;
 
 // CRC-16/USB: polynomial 0x8005 reflected, initial 0xFFFF, result complemented; 0 for no
 // bytes. "123456789" gives 0xB4C8.

@@ -71,6 +71,11 @@ TEST(SetCommand, TypesTheValueKeyByKeyAndSavesOnlyWhatTheWindowWouldStore) {
         {"KTP6190/Limits", "Speed", "Warp", 1, "", nullptr},
         {"KTP6190/Vendor String", "Vendor", "My Vendor Inc.!", 0,
          "Vendor: Length small than 0x20\r\n", "My Vendor Inc.!"},
+        // The command line is UTF-8; the project holds Latin-1, as the window enters it.
+        {"KTP6190/Vendor String", "Vendor", "Caf\xc3\xa9", 0, "Vendor: Length small than 0x20\r\n",
+         "Caf\xe9"},
+        {"KTP6190/Vendor String", "Vendor", "5 \xe2\x82\xac", 1,
+         "Character U+20AC refused: only Latin-1 characters can be entered\r\n", nullptr},
         {"KTP6190/Vendor String", "Vendor", "0123456789012345678901234567890123", 1,
          "Vendor: Length small than 0x20\r\nLength must small than 32\r\n", nullptr},
         // The project file's separators cannot be typed: the value would reopen cut.

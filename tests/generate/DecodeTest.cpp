@@ -221,7 +221,7 @@ TEST_F(RecordRoundTrip, SvidsStringsAndByteRecordsComeBack) {
             Add("0x03", "1", 1, {Format("0x%04X", svid)});
     }
     const std::vector<std::string> strings = {"AB", "ABCDEFGHIJK", "ABCDEFGHIJKL", "Serial 0123",
-                                              std::string(126, 'z')};
+                                              std::string(125, 'z')};
     Add("0x40", "0", 0, {strings[0]});
     Add("0x41", "0", 0, {strings[1]});
     Add("0x41", "0", 0, {strings[2]});

@@ -235,18 +235,18 @@ TEST_F(GenerateRun, LongProductStringsTakeHeaderAndBlock) {
 
 TEST_F(GenerateRun, LongProductStringMovesWithItsHeaderToArea1) {
     AddSettingRecords(29);                         // rows 0-57 of Area 0
-    Add("0x41", "0", 0, {std::string(126, 'x')});  // 2 + 16 rows
+    Add("0x41", "0", 0, {std::string(125, 'x')});  // 2 + 16 rows
     ASSERT_TRUE(BuildCustomerData(page)) << Log();
     ASSERT_EQ(page.hexLines.size(), 58u + 2 + 18 + 2);
     EXPECT_EQ(page.hexLines[58].substr(0, 9), ":10E3C000");
     EXPECT_EQ(page.hexLines[60].substr(0, 9), ":10E3E000");
-    EXPECT_EQ(RecordAt(page.hexLines, 60), Bytes({0x03, 0x41, 0x00, 0x01, 0xBB}));
+    EXPECT_EQ(RecordAt(page.hexLines, 60), Bytes({0x03, 0x41, 0xFE, 0x00, 0xBE}));
     EXPECT_EQ(page.hexLines[77].substr(0, 9), ":10E4F000");  // last of the 256-byte block
 
     // With Area 1 nearly full as well, the long string stops the run.
     page.values.Set(page.commandCounter - 1, 1, "0");
     AddSettingRecords(25);
-    Add("0x41", "0", 0, {std::string(126, 'x')});
+    Add("0x41", "0", 0, {std::string(125, 'x')});
     Log();
     EXPECT_FALSE(BuildCustomerData(page));
     EXPECT_EQ(Log(), "Customer size is not enough!\r\nGenerate failed!\r\n");
@@ -332,9 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& f) { f.Add("0x42", "0", 0, {"ABCDEFGHIJKLM"}, "Serial"); },
                   "0x42 BillBoard Serial string is longer than 12 characters, the string does "
                   "not fit!\r\n"},
-        LimitCase{"product string of 127",
-                  [](auto& f) { f.Add("0x41", "0", 0, {std::string(127, 'p')}); },
-                  "0x41 BillBoard Product string is longer than 126 characters, the string "
+        // 126 characters would make a descriptor of 256 bytes, whose length byte wraps to 0.
+        LimitCase{"product string of 126",
+                  [](auto& f) { f.Add("0x41", "0", 0, {std::string(126, 'p')}); },
+                  "0x41 BillBoard Product string is longer than 125 characters, the string "
                   "does not fit!\r\n"},
         LimitCase{"eight PDOs", [](auto& f) { f.AddGroup("0x00", "1", 8, kPdo5V3A); },
                   "Command (0x00): more than 7 words in one record, the record does not "

@@ -130,7 +130,7 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
         case 0x42:
             return std::vector<SlotField>{Text(12)};
         case 0x41:
-            return std::vector<SlotField>{Text(126)};
+            return std::vector<SlotField>{Text(125)};
         case 0x50: {
             if (subIndex == 0)
                 return std::nullopt;  // sub-index 0 encodes nothing
