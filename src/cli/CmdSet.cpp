@@ -221,14 +221,17 @@ int RunButton(Context& context, const ButtonOptions& options, void (*press)(Data
                        "the project was not changed");
 }
 
-Runner DefineButton(CLI::App& command, void (*press)(DataList&), const char* footer) {
-    auto options = std::make_shared<ButtonOptions>();
-    command.add_option("PROJECT.xml", options->project, "the project file")
-        ->required()
-        ->check(FileName());
-    command.add_option("--command", options->path, "the tree item: its path or #N")
+// PROJECT.xml and --command PATH, as set, add and remove take them.
+void AddItemOptions(CLI::App& command, std::string& project, std::string& path) {
+    command.add_option("PROJECT.xml", project, "the project file")->required()->check(FileName());
+    command.add_option("--command", path, "the tree item: its path or #N")
         ->type_name("PATH")
         ->required();
+}
+
+Runner DefineButton(CLI::App& command, void (*press)(DataList&), const char* footer) {
+    auto options = std::make_shared<ButtonOptions>();
+    AddItemOptions(command, options->project, options->path);
     AddOutputOption(command, options->output, "OUT.xml");
     command.footer(footer);
     return [options, press](Context& context) { return RunButton(context, *options, press); };
@@ -256,12 +259,7 @@ Runner DefineRemove(CLI::App& command) {
 
 Runner DefineSet(CLI::App& command) {
     auto options = std::make_shared<SetOptions>();
-    command.add_option("PROJECT.xml", options->project, "the project file")
-        ->required()
-        ->check(FileName());
-    command.add_option("--command", options->path, "the tree item: its path or #N")
-        ->type_name("PATH")
-        ->required();
+    AddItemOptions(command, options->project, options->path);
     command.add_option("--param", options->param, "the parameter row: its name or #R")
         ->type_name("NAME")
         ->required();

@@ -36,22 +36,28 @@ EditStep::~EditStep() {
         page_.history.Record(std::move(label_), std::move(before_));
 }
 
-bool Undo(DataList& page) {
-    if (!page.history.CanUndo() || page.history.depth != 0)
+namespace {
+
+// Undo (back) or Redo: restores the step's content and shows it.
+bool TakeStep(DataList& page, bool back) {
+    EditHistory& history = page.history;
+    if (!(back ? history.CanUndo() : history.CanRedo()) || history.depth != 0)
         return false;
-    const EditHistory::Step step = page.history.TakeUndo(CaptureContent(page));
+    const EditHistory::Step step =
+        back ? history.TakeUndo(CaptureContent(page)) : history.TakeRedo(CaptureContent(page));
     RestoreContent(page, step.content);
-    ShowRestored(page, "Undo", step.label);
+    ShowRestored(page, back ? "Undo" : "Redo", step.label);
     return true;
 }
 
+}  // namespace
+
+bool Undo(DataList& page) {
+    return TakeStep(page, true);
+}
+
 bool Redo(DataList& page) {
-    if (!page.history.CanRedo() || page.history.depth != 0)
-        return false;
-    const EditHistory::Step step = page.history.TakeRedo(CaptureContent(page));
-    RestoreContent(page, step.content);
-    ShowRestored(page, "Redo", step.label);
-    return true;
+    return TakeStep(page, false);
 }
 
 }  // namespace ktp
