@@ -11,6 +11,7 @@
 #include "config/EditSteps.h"
 #include "config/ParameterList.h"
 #include "config/ValueEntry.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -47,9 +48,9 @@ void InsertRecordItem(DataList& page, ItemId parent, CommandRecord record) {
     AddDefaultsForNewRecord(page);
 }
 
-CommandRecord VdoRecord(const char* name, std::string_view tag, const char* subIndex) {
+CommandRecord VdoRecord(std::string_view name, std::string_view tag, uint32_t subIndex) {
     CommandRecord record;
-    record.fields = {name, std::string(tag), subIndex, "1", "0", "0"};
+    record.fields = {std::string(name), std::string(tag), std::to_string(subIndex), "1", "0", "0"};
     return record;
 }
 
@@ -59,7 +60,9 @@ bool IsVdoItemOf(const DataList& page, ItemId item, ItemId command) {
     const CommandRecord& vdo = page.commands.Get(page.tree.Data(item));
     const CommandRecord& owner = page.commands.Get(page.tree.Data(command));
     const int subIndex = RecordSubIndex(vdo);
-    return RecordIdentifier(vdo) == RecordIdentifier(owner) && subIndex >= 4 && subIndex <= 7;
+    return RecordIdentifier(vdo) == RecordIdentifier(owner) &&
+           subIndex >= static_cast<int>(record::kAmaVdo) &&
+           subIndex <= static_cast<int>(record::kAmcVdo);
 }
 
 using VdoAdder = void (*)(DataList&, ItemId, int, std::string_view);
@@ -167,27 +170,17 @@ OptionOutcome GroupCount(DataList& page, int j) {
 }
 
 void AddUfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
-    if (!page.tree.Valid(parent))
+    const ProductTypeVdo vdo = UfpProductTypeVdo(static_cast<uint32_t>(j));
+    if (!page.tree.Valid(parent) || vdo.subIndex == 0)
         return;
-    switch (j) {
-        case 3:
-            InsertRecordItem(page, parent, VdoRecord("Passive Cable", tag, "5"));
-            break;
-        case 4:
-            InsertRecordItem(page, parent, VdoRecord("Active Cable", tag, "6"));
-            break;
-        case 5:
-            InsertRecordItem(page, parent, VdoRecord("AMA VDO", tag, "4"));
-            break;
-        default:
-            break;
-    }
+    InsertRecordItem(page, parent, VdoRecord(vdo.itemName, tag, vdo.subIndex));
 }
 
 void AddDfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
-    if (!page.tree.Valid(parent) || j != 4)
+    const ProductTypeVdo vdo = DfpProductTypeVdo(static_cast<uint32_t>(j));
+    if (!page.tree.Valid(parent) || vdo.subIndex == 0)
         return;
-    InsertRecordItem(page, parent, VdoRecord("AMC VDO", tag, "7"));
+    InsertRecordItem(page, parent, VdoRecord(vdo.itemName, tag, vdo.subIndex));
 }
 
 OptionOutcome UfpProductType(DataList& page, int j, std::string_view tag) {

@@ -4,7 +4,9 @@
 #include "base/Text.h"
 #include "config/EditSteps.h"
 #include "config/ParameterLine.h"
+#include "config/ParameterList.h"
 #include "config/ShapeEditors.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -124,7 +126,8 @@ EditorOpening OpenValueEditor(DataList& page, int row, int column) {
 }
 
 void ExtendedDescription(DataList& page, int command, int row) {
-    if (ReadHex(page.commands.Get(command).identifier()) != 8)
+    if (static_cast<uint32_t>(RecordIdentifier(page.commands.Get(command))) !=
+        record::kDisplayPortMode)
         return;
     page.AppendLog("Extend description:\r\n");
     if (row == 1 || row == 4 || row == 5) {
@@ -152,8 +155,9 @@ KeyVerdict KeyFilter(DataList& page, const KeyEvent& key, std::string_view curre
             return verdict;
         }
     }
-    const uint32_t identifier = ReadHex(page.commands.Get(page.currentCommand).identifier());
-    if (identifier >= 0x40 && identifier <= 0x42) {
+    const RecordInfo* info = FindRecordInfo(
+        static_cast<uint32_t>(RecordIdentifier(page.commands.Get(page.currentCommand))));
+    if (info && info->kind == RecordKind::kString) {
         // The Billboard strings: once changed text reaches the length limit, the box locks.
         if (currentText != edit.CurrentValueText && currentText.size() >= edit.maximum) {
             page.AppendLog(
@@ -268,28 +272,27 @@ OptionOutcome CommitOption(DataList& page, int j) {
                         page.commands.Get(page.currentCommand).name() + ": " + edit.parameterName);
     edit.optionSelected = j;
     const CommandRecord& record = page.commands.Get(page.currentCommand);
-    const std::string& id = record.identifier();
-    const bool productType = record.subIndex() == "1";
+    const auto id = static_cast<uint32_t>(RecordIdentifier(record));
+    const RecordInfo* info = FindRecordInfo(id);
+    const bool productTypes = info && info->kind == RecordKind::kIdentity &&
+                              RecordSubIndex(record) == static_cast<int>(record::kIdHeaderVdo);
+    const bool cable = id == record::kCableIdentity || id == record::kCableIdentityPd2;
     const int row = edit.editedRow;
 
     OptionOutcome outcome = OptionOutcome::kStored;
-    if ((id == "0x00" || id == "0x01") && row == 0) {
+    if ((id == record::kSourcePdos || id == record::kSinkPdos) && row == 0) {
         outcome = VariantChoice(page, j);
-    } else if (id == "0x02" && productType && row == 2) {
-        outcome = UfpProductType(page, j, "2");
-    } else if (id == "0x02" && productType && row == 4) {
-        outcome = DfpProductType(page, j, "2");
-    } else if ((id == "0x0B" || id == "0x0C") && productType && row == 2) {
+    } else if (productTypes && row == 2) {
         // A cable command's UFP side is always a cable: the lower choices become the passive one.
-        if (j < 3) {
+        if (cable && j < 3) {
             edit.optionSelected = edit.optionEntries.size() > 3 ? 3 : -1;
             SetShownValue(page, row, "Passive Cable");
             j = 3;
         }
-        outcome = UfpProductType(page, j, id == "0x0B" ? "B" : "C");
-    } else if ((id == "0x0B" || id == "0x0C") && productType && row == 4) {
-        outcome = DfpProductType(page, j, id == "0x0B" ? "B" : "C");
-    } else if (id == "0x50" && row == 0) {
+        outcome = UfpProductType(page, j, info->vdoItemTag);
+    } else if (productTypes && row == 4) {
+        outcome = DfpProductType(page, j, info->vdoItemTag);
+    } else if (id == record::kGpio && row == 0) {
         outcome = GroupCount(page, j);
     } else {
         page.values.SetRowValue(page.currentCommand, row, Format("%d", j));

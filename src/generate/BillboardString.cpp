@@ -83,9 +83,9 @@ std::optional<std::string> DecodeStringDescriptor(std::span<const uint8_t> descr
 
 std::string_view BillboardStringName(uint32_t identifier) {
     switch (identifier) {
-        case 0x40:
+        case record::kVendorString:
             return "0x40 BillBoard Vendor string";
-        case 0x41:
+        case record::kProductString:
             return "0x41 BillBoard Product string";
         default:
             return "0x42 BillBoard Serial string";
@@ -101,7 +101,8 @@ void EncodeBillboardString(DataList& page, uint32_t identifier, int index) {
 
     // Longer texts do not fit their record or the descriptor block; the catalogue's length
     // limit normally keeps them out, and a longer one is refused rather than cut.
-    const size_t limit = identifier == 0x41 ? kMaxProductStringChars : kMaxShortStringChars;
+    const size_t limit =
+        identifier == record::kProductString ? kMaxProductStringChars : kMaxShortStringChars;
     if (text.size() > limit) {
         page.AppendLog(Format("%s is longer than %zu characters, the string does not fit!\r\n",
                               name.c_str(), limit));
@@ -130,14 +131,14 @@ void EncodeBillboardString(DataList& page, uint32_t identifier, int index) {
         AppendRows(page, record);
     };
 
-    if (identifier != 0x41) {
+    if (identifier != record::kProductString) {
         record[0] = static_cast<uint8_t>(n + 3);
         record[1] = static_cast<uint8_t>(identifier);
         return appendRecord(2);
     }
     if (n < kShortProductLimit) {
         record[0] = static_cast<uint8_t>(n + 5);
-        record[1] = 0x41;
+        record[1] = static_cast<uint8_t>(record::kProductString);
         record[2] = 0x00;
         record[3] = 0x00;
         return appendRecord(4);
@@ -150,7 +151,7 @@ void EncodeBillboardString(DataList& page, uint32_t identifier, int index) {
         return;
     state.LongBuffer.fill(0xFF);
     record[0] = 0x03;
-    record[1] = 0x41;
+    record[1] = static_cast<uint8_t>(record::kProductString);
     record[2] = static_cast<uint8_t>(descriptor.size() & 0xFFu);
     record[3] = static_cast<uint8_t>(descriptor.size() >> 8);
     record[4] = ChecksumOf(std::span<const uint8_t>(record.data(), 4));

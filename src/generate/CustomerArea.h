@@ -11,6 +11,7 @@
 
 #include "state/DataList.h"
 #include "state/FlashMap.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -51,7 +52,7 @@ void CloseArea(DataList& page, int area);
 // (low byte first), whatever their length byte says; the block follows the record in whole
 // 32-byte records. Import and inspect both split the areas by this rule.
 inline bool IsLongFormIdentifier(uint8_t identifier) {
-    return identifier == 0x38 || identifier == 0x39 || identifier == 0x41;
+    return IsLongFormRecord(identifier);
 }
 inline size_t AnnouncedBlockBytes(std::span<const uint8_t> record) {
     return record[2] | size_t{record[3]} << 8;

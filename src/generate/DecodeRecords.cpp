@@ -6,6 +6,7 @@
 #include "base/Crc32.h"
 #include "base/Text.h"
 #include "generate/BillboardString.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -49,37 +50,6 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
     return text;
 }
 
-std::string KindOf(uint8_t identifier) {
-    switch (identifier) {
-        case 0x00:
-            return "Source power data objects";
-        case 0x01:
-            return "Sink power data objects";
-        case 0x02:
-        case 0x0B:
-        case 0x0C:
-            return "Vendor defined objects (Discover Identity)";
-        case 0x03:
-            return "SVIDs";
-        case 0x07:
-        case 0x08:
-        case 0x0D:
-            return "Setting word";
-        case 0x40:
-            return "Billboard vendor string";
-        case 0x41:
-            return "Billboard product string";
-        case 0x42:
-            return "Billboard serial string";
-        case 0x50:
-            return "Byte triplets";
-        case 0xFD:
-            return "Byte string";
-        default:
-            return "Unknown identifier";
-    }
-}
-
 std::vector<uint32_t> Words(std::span<const uint8_t> record) {
     std::vector<uint32_t> words;
     const size_t payload = record[0] >= 1 ? record[0] - 1u : 0;  // bytes after the identifier
@@ -100,16 +70,11 @@ DecodedObject StringObject(std::span<const uint8_t> descriptor) {
 void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
     std::vector<uint32_t> extraSubIndices;  // the VDO the product types add, in order
     if (!words.empty()) {
-        const uint32_t ufp = (words[0] >> 27) & 7u;
-        const uint32_t dfp = (words[0] >> 23) & 7u;
-        if (ufp == 3)
-            extraSubIndices.push_back(5);
-        if (ufp == 4)
-            extraSubIndices.push_back(6);
-        if (ufp == 5)
-            extraSubIndices.push_back(4);
-        if (dfp == 4)
-            extraSubIndices.push_back(7);
+        for (const ProductTypeVdo vdo :
+             {UfpProductTypeVdo((words[0] >> 27) & 7u), DfpProductTypeVdo((words[0] >> 23) & 7u)}) {
+            if (vdo.subIndex != 0)
+                extraSubIndices.push_back(vdo.subIndex);
+        }
     }
     for (size_t i = 0; i < words.size(); ++i) {
         uint32_t subIndex = 0;
@@ -183,7 +148,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
     record.raw.assign(bytes.begin(), bytes.end());
     record.length = bytes[0];
     record.identifier = bytes[1];
-    record.kind = KindOf(record.identifier);
+    record.kind = std::string(RecordName(record.identifier));
     record.lengthValid = record.length >= 1 && record.length <= 30;
     if (!record.lengthValid) {
         record.kind = "Not a record (length out of 1 to 30)";
@@ -196,19 +161,19 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
     const auto payload = bytes.subspan(2, last - 1);
 
     switch (record.identifier) {
-        case 0x00:
-        case 0x01:
+        case record::kSourcePdos:
+        case record::kSinkPdos:
             for (size_t i = 0; i < words.size(); ++i) {
                 record.objects.push_back(
                     DecodePdo(record.identifier, words[i], static_cast<int>(i + 1)));
             }
             break;
-        case 0x02:
-        case 0x0B:
-        case 0x0C:
+        case record::kIdentity:
+        case record::kCableIdentity:
+        case record::kCableIdentityPd2:
             DecodeVdos(record, words);
             break;
-        case 0x03: {
+        case record::kSvids: {
             DecodedObject object{"SVIDs", {}};
             for (uint16_t svid : DecodeSvids(words)) {
                 object.fields.push_back(
@@ -223,19 +188,19 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             record.objects.push_back(object);
             break;
         }
-        case 0x07:
-        case 0x08:
-        case 0x0D:
+        case record::kPortConfiguration:
+        case record::kDisplayPortMode:
+        case record::kCableDisplayPortMode:
             if (!words.empty()) {
                 record.objects.push_back(
                     DecodeLayoutWord(*SettingLayout(record.identifier), words[0], "Word"));
             }
             break;
-        case 0x40:
-        case 0x42:
+        case record::kVendorString:
+        case record::kSerialString:
             record.objects.push_back(StringObject(payload));
             break;
-        case 0x41:
+        case record::kProductString:
             // The block is there whenever bytes 2 and 3 announce one, as import takes it.
             if (record.length == 3 || bytes.size() > kRecordSize) {
                 const size_t size = bytes[2] | size_t{bytes[3]} << 8;
@@ -254,7 +219,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
                 record.objects.push_back(StringObject(payload.subspan(2)));
             }
             break;
-        case 0x50: {
+        case record::kGpio: {
             DecodedObject object{Format("%zu byte triplets", payload.size() / 3), {}};
             for (size_t at = 0; at + 3 <= payload.size(); at += 3) {
                 object.fields.push_back(
@@ -266,7 +231,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             record.objects.push_back(object);
             break;
         }
-        case 0xFD:
+        case record::kStartupWrite:
             if (payload.size() >= 4) {
                 DecodedObject object{"Byte string", {}};
                 object.fields.push_back({"Marker", Format("0x%02X", payload[0])});

@@ -10,6 +10,7 @@
 #include "config/ParameterLine.h"
 #include "generate/BillboardString.h"
 #include "generate/CustomerArea.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -245,8 +246,8 @@ uint32_t VdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots)
 
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
     switch (identifier) {
-        case 0x00:
-        case 0x01: {
+        case record::kSourcePdos:
+        case record::kSinkPdos: {
             if (subIndex == 0)
                 return;
             const SlotTexts slots = SlotsOf(page, index);
@@ -255,9 +256,9 @@ void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int i
                 return;
             return AccumulateWord(page, index, identifier, PdoWord(identifier, subIndex, slots));
         }
-        case 0x02:
-        case 0x0B:
-        case 0x0C: {
+        case record::kIdentity:
+        case record::kCableIdentity:
+        case record::kCableIdentityPd2: {
             if (subIndex == 0)
                 return;
             const SlotTexts slots = SlotsOf(page, index);
@@ -266,27 +267,27 @@ void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int i
                 return;
             return AccumulateWord(page, index, identifier, VdoWord(identifier, subIndex, slots));
         }
-        case 0x03:
+        case record::kSvids:
             if (subIndex == 0)
                 return;
             return AccumulateSvid(page, index, subIndex, SlotsOf(page, index));
-        case 0x07:
+        case record::kPortConfiguration:
             return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index),
                                      false);
-        case 0x08:
-        case 0x0D:
+        case record::kDisplayPortMode:
+        case record::kCableDisplayPortMode:
             if (subIndex != 1)
                 return;
             return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index), true);
-        case 0x40:
-        case 0x41:
-        case 0x42:
+        case record::kVendorString:
+        case record::kProductString:
+        case record::kSerialString:
             return EncodeBillboardString(page, identifier, index);
-        case 0x50:
+        case record::kGpio:
             if (subIndex == 0)
                 return;
             return EncodeTriplets(page, index, subIndex, SlotsOf(page, index));
-        case 0xFD:
+        case record::kStartupWrite:
             if (subIndex == 0)
                 return;
             return EncodeByteString(page, index, subIndex, SlotsOf(page, index));

@@ -74,7 +74,16 @@ constexpr WordField kIdHeader[] = {
     {"USB Vendor ID", 7, B::kHex, 0, 16},
     {"Product Type (DFP)", 6, B::kDec, 23, 3},
     {"Modal Operation Supported", 5, B::kDec, 26, 1},
-    {"Product Type (UFP/Cable Plug)", 4, B::kDec, 27, 3},
+    {"Product Type (UFP)", 4, B::kDec, 27, 3},
+    {"USB Communications Capable as USB Device", 3, B::kDec, 30, 1},
+    {"USB Communications Capable as USB Host", 2, B::kDec, 31, 1},
+};
+// A cable plug answers with the same word; bits 29-27 are its product type as a cable plug.
+constexpr WordField kCableIdHeader[] = {
+    {"USB Vendor ID", 7, B::kHex, 0, 16},
+    {"Product Type (DFP)", 6, B::kDec, 23, 3},
+    {"Modal Operation Supported", 5, B::kDec, 26, 1},
+    {"Product Type (Cable Plug)", 4, B::kDec, 27, 3},
     {"USB Communications Capable as USB Device", 3, B::kDec, 30, 1},
     {"USB Communications Capable as USB Host", 2, B::kDec, 31, 1},
 };
@@ -147,22 +156,34 @@ constexpr WordField kActiveCable2[] = {
     {"HW Version", 2, B::kHex, 28, 4},
 };
 
-// Firmware settings: the fields are named by the parameter they come from.
+// Port configuration word (0x07): the Type-C role and the swaps the port accepts.
 constexpr WordField kSetting07[] = {
-    {"Parameter 1", 2, B::kDec, 0, 2}, {"Parameter 2", 3, B::kDec, 2, 1},
-    {"Parameter 3", 4, B::kDec, 3, 1}, {"Parameter 4", 5, B::kDec, 4, 1},
-    {"Parameter 5", 6, B::kDec, 5, 1}, {"Parameter 6", 7, B::kDec, 6, 1},
-    {"Parameter 7", 8, B::kDec, 7, 1}, {"Parameter 8", 9, B::kDec, 8, 1},
+    {"Power Role", 2, B::kDec, 0, 2},     {"Try.SRC", 3, B::kDec, 2, 1},
+    {"Try.SNK", 4, B::kDec, 3, 1},        {"Accept PR_Swap", 5, B::kDec, 4, 1},
+    {"Accept DR_Swap", 6, B::kDec, 5, 1}, {"Accept VCONN_Swap", 7, B::kDec, 6, 1},
+    {"VCONN Source", 8, B::kDec, 7, 1},   {"Accessory Support", 9, B::kDec, 8, 1},
 };
+// DisplayPort capabilities word (0x08, 0x0D), as the DisplayPort alternate mode's Discover
+// Modes answer carries it. Bits 15-8 and 23-16 hold pin assignments A to F; which role each
+// byte describes depends on Receptacle Indication (bit 6): a receptacle lists its DFP_D pin
+// assignments in bits 15-8, a plug its UFP_D pin assignments.
 constexpr WordField kSetting08[] = {
-    {"Parameter 1", 2, B::kDec, 0, 2},    {"Parameter 2", 3, B::kDec, 2, 1},
-    {"Parameter 3", 4, B::kDec, 3, 3},    {"Parameter 4", 5, B::kDec, 6, 1},
-    {"Parameter 5", 6, B::kDec, 7, 1},    {"Parameter 6", 7, B::kDec, 8, 1},
-    {"Parameter 7", 8, B::kDec, 9, 1},    {"Parameter 8", 9, B::kDec, 10, 1},
-    {"Parameter 9", 10, B::kDec, 11, 1},  {"Parameter 10", 11, B::kDec, 12, 1},
-    {"Parameter 11", 12, B::kDec, 13, 3}, {"Parameter 12", 13, B::kDec, 16, 1},
-    {"Parameter 13", 14, B::kDec, 17, 1}, {"Parameter 14", 15, B::kDec, 18, 1},
-    {"Parameter 15", 16, B::kDec, 19, 1}, {"Parameter 16", 17, B::kDec, 20, 1},
+    {"Port Capability", 2, B::kDec, 0, 2},
+    {"DP v1.3 Signaling", 3, B::kDec, 2, 1},
+    {"USB Gen 2 Signaling", 4, B::kDec, 3, 3},
+    {"Receptacle Indication", 5, B::kDec, 6, 1},
+    {"USB 2.0 Signaling Not Used", 6, B::kDec, 7, 1},
+    {"Pin Assignment A (DFP_D receptacle or UFP_D plug)", 7, B::kDec, 8, 1},
+    {"Pin Assignment B (DFP_D receptacle or UFP_D plug)", 8, B::kDec, 9, 1},
+    {"Pin Assignment C (DFP_D receptacle or UFP_D plug)", 9, B::kDec, 10, 1},
+    {"Pin Assignment D (DFP_D receptacle or UFP_D plug)", 10, B::kDec, 11, 1},
+    {"Pin Assignment E (DFP_D receptacle or UFP_D plug)", 11, B::kDec, 12, 1},
+    {"Pin Assignment F (DFP_D receptacle or UFP_D plug)", 12, B::kDec, 13, 3},
+    {"Pin Assignment A (UFP_D receptacle or DFP_D plug)", 13, B::kDec, 16, 1},
+    {"Pin Assignment B (UFP_D receptacle or DFP_D plug)", 14, B::kDec, 17, 1},
+    {"Pin Assignment C (UFP_D receptacle or DFP_D plug)", 15, B::kDec, 18, 1},
+    {"Pin Assignment D (UFP_D receptacle or DFP_D plug)", 16, B::kDec, 19, 1},
+    {"Pin Assignment E (UFP_D receptacle or DFP_D plug)", 17, B::kDec, 20, 1},
 };
 
 constexpr WordLayout kFixedSourceLayout{"Fixed Supply PDO (source)", kFixedSource};
@@ -172,6 +193,7 @@ constexpr WordLayout kVariableLayout{"Variable Supply PDO", kVariable};
 constexpr WordLayout kBatterySinkLayout{"Battery Supply PDO (sink)", kBatterySink};
 constexpr WordLayout kVariableSinkLayout{"Variable Supply PDO (sink)", kVariableSink};
 constexpr WordLayout kIdHeaderLayout{"ID Header VDO", kIdHeader};
+constexpr WordLayout kCableIdHeaderLayout{"ID Header VDO (cable plug)", kCableIdHeader};
 constexpr WordLayout kCertStatLayout{"Cert Stat VDO", kCertStat};
 constexpr WordLayout kProductLayout{"Product VDO", kProduct};
 constexpr WordLayout kAmaLayout{"AMA VDO", kAma};
@@ -180,8 +202,8 @@ constexpr WordLayout kPassiveCable3Layout{"Passive Cable VDO (USB PD 3.0)", kPas
 constexpr WordLayout kActiveCable3Layout{"Active Cable VDO 1 (USB PD 3.0)", kActiveCable3};
 constexpr WordLayout kPassiveCable2Layout{"Passive Cable VDO (USB PD 2.0)", kPassiveCable2};
 constexpr WordLayout kActiveCable2Layout{"Active Cable VDO (USB PD 2.0)", kActiveCable2};
-constexpr WordLayout kSetting07Layout{"Setting word", kSetting07};
-constexpr WordLayout kSetting08Layout{"Setting word", kSetting08};
+constexpr WordLayout kSetting07Layout{"Port configuration word", kSetting07};
+constexpr WordLayout kSetting08Layout{"DisplayPort capabilities word", kSetting08};
 
 }  // namespace
 
@@ -242,7 +264,7 @@ const WordLayout* VdoLayout(uint32_t identifier, uint32_t subIndex) {
     const bool usbPd2Cable = identifier == 0x0C;
     switch (subIndex) {
         case 1:
-            return &kIdHeaderLayout;
+            return identifier == 0x02 ? &kIdHeaderLayout : &kCableIdHeaderLayout;
         case 2:
             return &kCertStatLayout;
         case 3:

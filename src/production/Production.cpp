@@ -15,6 +15,7 @@
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
 #include "generate/HexWriter.h"
+#include "state/RecordTable.h"
 
 #ifdef _WIN32
 #include <fstream>
@@ -190,7 +191,7 @@ bool SetBillboardSerial(DataList& page, const std::string& serial) {
         if (item == page.rootItem)
             continue;
         const int index = page.tree.Data(item);
-        if (ReadHex(page.commands.Get(index).identifier()) == 0x42) {
+        if (ReadHex(page.commands.Get(index).identifier()) == record::kSerialString) {
             page.values.Set(index, 2, serial);
             found = true;
         }

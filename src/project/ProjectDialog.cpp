@@ -121,7 +121,7 @@ void ProjectDialog::AddSelectedCommands() {
             if (!add(command))
                 return;
             for (const CommandRecord& sub : state_.SupportedSubItems) {
-                if (sub.identifier() == command.identifier() && !add(sub))
+                if (RecordIdentifier(sub) == RecordIdentifier(command) && !add(sub))
                     return;
             }
         }

@@ -290,7 +290,7 @@ TEST_F(RecordRoundTrip, VdosAreNamedByTheirProductTypes) {
     ASSERT_EQ(areas[0].records.size(), 1u);
     const auto& objects = areas[0].records[0].objects;
     ASSERT_EQ(objects.size(), 4u);
-    EXPECT_EQ(objects[0].title, "VDO 1: ID Header VDO 0x98001234");
+    EXPECT_EQ(objects[0].title, "VDO 1: ID Header VDO (cable plug) 0x98001234");
     EXPECT_EQ(objects[0].fields[0].name + " = " + objects[0].fields[0].value,
               "USB Vendor ID (bits 15-0) = 0x1234");
     EXPECT_EQ(objects[1].title, "VDO 2: Cert Stat VDO 0xABCDEF01");
@@ -393,7 +393,7 @@ TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
     bool sound = true;
     const std::string report = InspectReport(image, &sound);
     EXPECT_FALSE(sound);
-    EXPECT_NE(report.find("checksum 0x00 MISMATCH (expected 0xF3)  Setting word\n"),
+    EXPECT_NE(report.find("checksum 0x00 MISMATCH (expected 0xF3)  Port configuration word\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("identifier 0x77  length 0x03  checksum 0x83 OK  Unknown identifier\n"

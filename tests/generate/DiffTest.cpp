@@ -48,12 +48,12 @@ TEST(Diff, RecordsAreComparedFieldByFieldWithTheirNamesAndUnits) {
     EXPECT_EQ(changed[1], vendor + "length 0x09 -> 0x0B");
     EXPECT_EQ(changed[2], vendor + "String descriptor: bLength: 8 -> 10");
     EXPECT_EQ(changed[3], vendor + "String descriptor: Text: \"AB\" -> \"ABC\"");
-    EXPECT_EQ(changed[4], "0x07 Setting word: (none) -> at 0x1E040");
+    EXPECT_EQ(changed[4], "0x07 Port configuration word: (none) -> at 0x1E040");
     EXPECT_EQ(changed[5].substr(0, 25), "Customer area 0: CRC32 0x") << changed[5];
 
-    // The other way round, the setting word is the one that is gone.
+    // The other way round, the port configuration word is the one that is gone.
     const Lines back = DiffCustomerImages(Image("9000", "3000", "ABC", true), a);
-    EXPECT_EQ(back[4], "0x07 Setting word: at 0x1E040 -> (none)");
+    EXPECT_EQ(back[4], "0x07 Port configuration word: at 0x1E040 -> (none)");
 }
 
 TEST(Diff, ChecksumsAndBytesNoRecordExplainsAreDifferencesToo) {

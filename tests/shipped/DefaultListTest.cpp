@@ -12,7 +12,9 @@
 #include "config/Catalogue.h"
 #include "config/ParameterLine.h"
 #include "config/ParameterList.h"
+#include "generate/WordLayouts.h"
 #include "project/EntryLine.h"
+#include "state/RecordTable.h"
 
 namespace ktp::test {
 namespace {
@@ -217,8 +219,7 @@ TEST_P(ShippedListTestPerModel, CommandSectionsFollowTheEditorsRules) {
         const std::string& id = f[1];
         EXPECT_EQ(RemoveBlanks(id), id);
         EXPECT_EQ(id.substr(0, 2), "0x") << id;
-        EXPECT_EQ(id, ToUpper(id.substr(2)).insert(0, "0x"))
-            << "identifier texts are compared exactly";
+        EXPECT_EQ(id, ToUpper(id.substr(2)).insert(0, "0x")) << "one spelling in every list";
         EXPECT_TRUE(f[3] == "0" || f[3] == "1") << f[0];
         if (f[3] == "0") {
             EXPECT_TRUE(names.insert(f[0]).second) << "Create adds a name twice: " << f[0];
@@ -260,10 +261,6 @@ TEST_P(ShippedListTestPerModel, CreateWithAllCommandsFillsEveryRecordWithItsDefa
         EXPECT_EQ(page.values.Get(r, 1), std::to_string(lines.size()));
         for (size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(page.values.Get(r, static_cast<int>(k) + 2), DefaultOf(lines[k]));
-        }
-        // Records that the option dispatch tests by text carry the exact texts.
-        if (id == 0x00 || id == 0x01 || id == 0x02 || id == 0x0B || id == 0x0C || id == 0x50) {
-            EXPECT_EQ(record.identifier(), Format("0x%02X", id));
         }
     }
 }
@@ -355,6 +352,40 @@ TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
     }
     // Ports offer AMA, both cables and AMC (three models); cable identities the two cables.
     EXPECT_EQ(vdoRecords, 3 * 4 + 2 * 2);
+}
+
+// The word layouts name the fields that inspect prints; the lists name the rows that show
+// prints. For every field of a word, the row it comes from carries the same name (with its
+// unit in brackets where it has one), so that both reports say the same thing.
+TEST_P(ShippedListTestPerModel, RowsAndDecodedFieldsCarryTheSameNames) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    LoadSegmentData(fixture.page, model.file);
+    int fields = 0;
+    for (int id = 0; id < kIdentifiers; ++id) {
+        for (int sub = 0; sub < kSubIndices; ++sub) {
+            const auto lines = BlockLines(fixture.page, id, sub);
+            const auto identifier = static_cast<uint32_t>(id);
+            const auto subIndex = static_cast<uint32_t>(sub);
+            const WordLayout* layout =
+                identifier <= record::kSinkPdos ? PdoLayout(identifier, subIndex)
+                : IsIdentityRecord(identifier)  ? VdoLayout(identifier, subIndex)
+                                                : SettingLayout(identifier);
+            if (lines.empty() || layout == nullptr)
+                continue;
+            for (const WordField& field : layout->fields) {
+                const auto row = static_cast<size_t>(field.slot - 2);
+                ASSERT_LT(row, lines.size());
+                std::string name = SplitParameterLine(lines[row]).Field(0);
+                const std::string unit = " (" + std::string(field.unitName) + ")";
+                if (!field.unitName.empty() && name.ends_with(unit))
+                    name.resize(name.size() - unit.size());
+                EXPECT_EQ(name, field.name) << Format("block 0x%02X/%d row %zu", id, sub, row);
+                ++fields;
+            }
+        }
+    }
+    EXPECT_GT(fields, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ShippedListTestPerModel, ::testing::ValuesIn(kModels),

@@ -9,7 +9,9 @@
 #include "base/Text.h"
 #include "config/ParameterLine.h"
 #include "config/ParameterList.h"
+#include "generate/CustomerDiff.h"
 #include "generate/GenerateRun.h"
+#include "generate/HexImage.h"
 
 namespace ktp::test {
 namespace {
@@ -127,6 +129,50 @@ TEST_P(GenerateShippedTestPerModel, EveryProductTypeChoiceGeneratesItsVdoInTheId
         EXPECT_NE(std::find(records.begin(), records.end(), Record{id, r >= 0 ? 17 : 13}),
                   records.end());
     });
+}
+
+// The lists' texts may change (names, labels, defaults); a saved project's bytes must not. Each
+// project saved before the lists named their fields as USB PD does generates the HEX it generated
+// then, and each shipped example differs from its old self only where it was fixed on purpose.
+TEST_P(GenerateShippedTestPerModel, SavedProjectsKeepTheirBytesAndExamplesChangeOnlyOnPurpose) {
+    const Model& model = GetParam();
+    const std::string name(model.name);
+    const std::filesystem::path saved = SourceFile("tests/data/saved-projects");
+    ShippedPage fixture;
+    std::filesystem::copy_file(saved / (name + ".xml"), fixture.dir / "saved.xml");
+    std::filesystem::copy_file(SourceFile("examples/" + name + ".xml"), fixture.dir / "now.xml");
+    std::string out;
+    ASSERT_EQ(RunCli(fixture.dir.path(), "generate saved.xml -o saved.hex", &out), 0) << out;
+    ASSERT_EQ(RunCli(fixture.dir.path(), "generate now.xml -o now.hex", &out), 0) << out;
+    const std::string before = ReadFile(saved / (name + ".hex"));
+    EXPECT_EQ(ReadFile(fixture.dir / "saved.hex"), before);
+
+    std::vector<std::string> changed;
+    for (const std::string& line : DiffCustomerImages(
+             ReadCustomerHex(before), ReadCustomerHex(ReadFile(fixture.dir / "now.hex")))) {
+        if (line.find("CRC32") == std::string::npos && line.find("checksum") == std::string::npos)
+            changed.push_back(line);
+    }
+    std::vector<std::string> expected;
+    if (name == "KTP5281") {
+        // The adapter is powered from VBUS, and as a plug it offers its UFP_D pin assignments
+        // C, D and E in bits 15-8, where a host reads them.
+        const std::string dp =
+            "0x08 DisplayPort capabilities word: Word: DisplayPort capabilities word: ";
+        const std::string plug = " (DFP_D receptacle or UFP_D plug) (bit ";
+        const std::string receptacle = " (UFP_D receptacle or DFP_D plug) (bit ";
+        expected = {
+            "0x02 Vendor defined objects (Discover Identity): VDO 4: AMA VDO: VBUS Required "
+            "(bit 3): 0 -> 1",
+            dp + "Pin Assignment C" + plug + "10): 0 -> 1",
+            dp + "Pin Assignment D" + plug + "11): 0 -> 1",
+            dp + "Pin Assignment E" + plug + "12): 0 -> 1",
+            dp + "Pin Assignment C" + receptacle + "18): 1 -> 0",
+            dp + "Pin Assignment D" + receptacle + "19): 1 -> 0",
+            dp + "Pin Assignment E" + receptacle + "20): 1 -> 0",
+        };
+    }
+    EXPECT_EQ(changed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenerateShippedTestPerModel, ::testing::ValuesIn(kModels),
