@@ -15,6 +15,8 @@
 #include "app/FileDialogs.h"
 #include "app/FlashProgressBar.h"
 #include "app/QtText.h"
+#include "base/Text.h"
+#include "generate/UsbPdRules.h"
 
 namespace ktp::app {
 
@@ -112,7 +114,16 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
     connect(file_, &QLineEdit::textEdited, this,
             [this](const QString& text) { logic_.SetFileText(text.toStdString()); });
     connect(browse_, &QPushButton::clicked, this, &BurnHexDlg::ChooseFile);
-    connect(start_, &QPushButton::clicked, this, [this] {
+    connect(start_, &QPushButton::clicked, this, [this, &page] {
+        // Generated data carries the project's USB PD findings; a HEX file is the file's own.
+        if (logic_.source() == ProgrammingDialog::kGeneratedSource) {
+            const std::string question = UsbPdQuestion(page.Page(), "Program");
+            if (!question.empty() &&
+                dialogs_.Ask(this, FromCore(question), false) != FileDialogs::Reply::kYes) {
+                page.Page().AppendLog(Format(kUsbPdCancelledFormat, "Program"));
+                return;
+            }
+        }
         logic_.PressStart();
         ShowState();
     });

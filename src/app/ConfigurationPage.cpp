@@ -22,6 +22,7 @@
 #include "config/ShapeEditors.h"
 #include "config/ValueEntry.h"
 #include "device/DeviceConfig.h"
+#include "generate/UsbPdRules.h"
 
 namespace ktp::app {
 
@@ -183,6 +184,8 @@ void ConfigurationPage::ShowCoreState() {
         optionBox_->hide();
     if (page_->edit.open != OpenEditor::kEditBox)
         editBox_->hide();
+    // Findings that an edit brought or took away go to the log as the edit lands.
+    ReportUsbPdChanges(*page_);
     emit CoreShown();
 }
 

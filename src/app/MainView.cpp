@@ -11,12 +11,14 @@
 #include "app/ProjectDlg.h"
 #include "app/QtText.h"
 #include "app/StartPage.h"
+#include "base/Text.h"
 #include "config/EditSteps.h"
 #include "config/PageLayout.h"
 #include "device/FwProgrammingCommand.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexWriter.h"
 #include "generate/TextExchange.h"
+#include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
 
 namespace ktp::app {
@@ -206,9 +208,21 @@ void MainView::Redo() {
     configuration_->ShowCoreState();
 }
 
+bool MainView::KeepsUsbPdRulesOrUserAgrees(const char* action) {
+    DataList& page = configuration_->Page();
+    const std::string question = UsbPdQuestion(page, action);
+    if (question.empty() ||
+        dialogs_.Ask(this, FromCore(question), false) == FileDialogs::Reply::kYes)
+        return true;
+    page.AppendLog(Format(kUsbPdCancelledFormat, action));
+    return false;
+}
+
 void MainView::GenerateHex() {
     configuration_->CommitEdit();
     DataList& page = configuration_->Page();
+    if (!KeepsUsbPdRulesOrUserAgrees("Generate"))
+        return;
     if (BuildCustomerData(page))
         WriteHexFile(page, ToPath(dialogs_.SaveFile(this, kHexFilter, "hex")));
 }

@@ -77,6 +77,9 @@ class MainView : public QWidget {
     // Writes the project to `path`, asking first when another program changed that file since
     // it was read here, or when `chosen` (Save As) and the file exists.
     bool WriteProject(const std::filesystem::path& path, bool chosen);
+    // Logs the project's USB PD findings; with errors, asks whether to `action` ("Generate")
+    // anyway. False (and a line in the log) when the user says no.
+    bool KeepsUsbPdRulesOrUserAgrees(const char* action);
     void SwitchPage(int index);
     // Shows the view state the core keeps: the Configuration tab's caption and the page shown.
     void ShowViewState();

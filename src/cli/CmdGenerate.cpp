@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/InputLimits.h"
+#include "base/Text.h"
 #include "base/TextFile.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
@@ -12,6 +13,7 @@
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
 #include "generate/TextExchange.h"
+#include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
 #include "state/DataList.h"
 
@@ -24,6 +26,7 @@ struct InOut {
     std::string input;
     std::string output;
     bool fixChecksums = false;  // import-text: rebuild stale record checksums
+    bool strict = false;        // generate: refuse a project that breaks a USB PD rule
 };
 
 // Adds INPUT and -o OUTPUT, both required, to `command`.
@@ -40,6 +43,11 @@ int RunProject(Context& context, const InOut& paths, int runMode) {
     if (!OpenProject(page, context.File(paths.input))) {
         return context.Fail(
             kFailed, "cannot read project file '" + context.File(paths.input).string() + "'");
+    }
+    if (runMode == kRunHex) {
+        const int errors = ErrorCount(LogUsbPdCheck(page));
+        if (paths.strict && errors > 0)
+            return context.Fail(kFailed, Format(kStrictRefusalFormat, errors));
     }
     return GenerateCustomerData(page, runMode, context.File(paths.output)) ? kOk : kFailed;
 }
@@ -80,9 +88,12 @@ int RunInspect(Context& context, const InspectOptions& options) {
 
 Runner DefineGenerate(CLI::App& command) {
     const auto paths = AddInOut(command, "PROJECT.xml", "OUT.hex");
+    command.add_flag("--strict", paths->strict,
+                     "write nothing when the project breaks a USB PD rule (an error of check)");
     command.footer(
         "Opens the project and generates its customer data as an Intel HEX file (the File\n"
-        "menu's \"Genarate Hex\").");
+        "menu's \"Genarate Hex\"). The findings of the USB PD check are printed first; errors\n"
+        "stop the run only with --strict.");
     return [paths](Context& context) { return RunProject(context, *paths, kRunHex); };
 }
 

@@ -37,6 +37,7 @@ using Runner = std::function<int(Context&)>;
 // Each adds its options to `command` and returns the body that uses them.
 Runner DefineNew(CLI::App& command);
 Runner DefineShow(CLI::App& command);
+Runner DefineCheck(CLI::App& command);
 Runner DefineSet(CLI::App& command);
 Runner DefineAdd(CLI::App& command);
 Runner DefineRemove(CLI::App& command);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "state/DataList.h"
 #include "generate/HexImage.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 

@@ -26,6 +26,7 @@ int RecordSubIndex(const CommandRecord& record) {
 
 void PageClear(DataList& page) {
     page.tree.Clear();
+    page.reportedFindings.clear();
     ClearRows(page);
     // Add and Remove act on the selected item, and a cleared tree has none.
     page.addEnabled = page.removeEnabled = false;

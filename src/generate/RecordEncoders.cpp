@@ -48,20 +48,6 @@ void Refuse(DataList& page, int index, uint32_t identifier, const std::string& w
     page.generate.Failed = true;
 }
 
-// The name of the parameter behind `field`, as the parameter list shows it; the field's own
-// name when the catalogue has no such row.
-std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
-                          const WordField& field) {
-    const auto lines = page.subBlocks.ParameterLines(static_cast<int>(std::min(identifier, 9999u)),
-                                                     static_cast<int>(std::min(subIndex, 9999u)));
-    const int row = field.slot - ValueTable::SlotOfRow(0);
-    if (row >= 0 && static_cast<size_t>(row) < lines.size()) {
-        const std::string name = SplitParameterLine(lines[static_cast<size_t>(row)]).Field(0);
-        if (!name.empty())
-            return name;
-    }
-    return std::string(field.name);
-}
 
 // A value wider than its field would spill into the fields above it (99 as a supply type turns
 // a fixed PDO into an augmented one), so it is refused. A value that fits its field is encoded
@@ -225,6 +211,19 @@ void EncodeByteString(DataList& page, int index, uint32_t subIndex, const SlotTe
 }
 
 }  // namespace
+
+std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
+                          const WordField& field) {
+    const auto lines = page.subBlocks.ParameterLines(static_cast<int>(std::min(identifier, 9999u)),
+                                                     static_cast<int>(std::min(subIndex, 9999u)));
+    const int row = field.slot - ValueTable::SlotOfRow(0);
+    if (row >= 0 && static_cast<size_t>(row) < lines.size()) {
+        const std::string name = SplitParameterLine(lines[static_cast<size_t>(row)]).Field(0);
+        if (!name.empty())
+            return name;
+    }
+    return std::string(field.name);
+}
 
 SlotTexts SlotsOf(const DataList& page, int index) {
     SlotTexts slots;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "generate/WordLayouts.h"
 #include "state/DataList.h"
@@ -16,6 +17,11 @@ inline constexpr int kMaxRecordWords = 7;
 
 // The value slots of command `index` as texts.
 SlotTexts SlotsOf(const DataList& page, int index);
+
+// The name of the parameter behind `field`, as the parameter list shows it; the field's own
+// name when the catalogue has no such row.
+std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
+                          const WordField& field);
 
 // Runs the encoder of one command. Encoders report nothing themselves except a refused
 // oversized record or a value its field cannot hold; a refusal or a full area sets Failed.

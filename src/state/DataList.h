@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,10 @@ class DataList {
     // a save notices another writer's change in between.
     std::filesystem::path projectFile;
     FileStamp projectStamp;
+    // The USB PD findings the window last reported, by rule, command and parameter, each with
+    // its line; emptied with the tree, so that a project opened or created reports all of its
+    // findings once.
+    std::map<std::string, std::string> reportedFindings;
 
     // Record indices of the tree in pre-order, entry 0 for the root; rebuilt by SaveProject.
     std::vector<uint8_t> CommandOrder;

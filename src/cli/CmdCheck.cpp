@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: Apache-2.0
+// ktpcli check: the USB PD rules of a project, as the window reports them.
+#include <memory>
+
+#include "base/TextFile.h"
+#include "cli/Commands.h"
+#include "cli/JsonOutput.h"
+#include "generate/UsbPdRules.h"
+#include "project/ProjectFile.h"
+#include "state/DataList.h"
+
+namespace ktp::cli {
+
+namespace {
+
+struct CheckOptions {
+    std::string project;
+    bool json = false;
+};
+
+nlohmann::ordered_json FindingsJson(const std::string& project,
+                                    const std::vector<Finding>& findings) {
+    nlohmann::ordered_json json;
+    json["project"] = project;
+    const int errors = ErrorCount(findings);
+    json["errors"] = errors;
+    json["warnings"] = static_cast<int>(findings.size()) - errors;
+    json["findings"] = nlohmann::ordered_json::array();
+    for (const Finding& f : findings) {
+        json["findings"].push_back(
+            {{"rule", f.rule},
+             {"severity", f.severity == Severity::kError ? "error" : "warning"},
+             {"command", f.command},
+             {"parameter", f.parameter},
+             {"message", f.message}});
+    }
+    return json;
+}
+
+int RunCheck(Context& context, const CheckOptions& options) {
+    DataList page(context.log, context.workDir, context.dataDir);
+    std::error_code ec;
+    const auto path = context.File(options.project);
+    if (!std::filesystem::is_regular_file(path, ec) || !OpenProject(page, path))
+        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
+    const std::vector<Finding> findings = CheckUsbPdRules(page);
+    if (options.json) {
+        context.out << DumpJson(FindingsJson(FullPath(path), findings));
+    } else {
+        for (const Finding& finding : findings)
+            context.out << FindingLine(finding) << "\n";
+        context.out << FindingsSummary(findings) << "\n";
+    }
+    return ErrorCount(findings) > 0 ? kFailed : kOk;
+}
+
+}  // namespace
+
+Runner DefineCheck(CLI::App& command) {
+    auto options = std::make_shared<CheckOptions>();
+    command.add_option("PROJECT.xml", options->project, "the project file")
+        ->required()
+        ->check(FileName());
+    command.add_flag("--json", options->json, "print the findings as JSON");
+    command.footer(
+        "Checks the project against the USB PD rules (see the README's table of rules) and\n"
+        "prints one line per finding: its severity, rule, command, parameter and message.\n"
+        "Nothing is changed. The window shows the same findings after each edit, and generate\n"
+        "prints them before it writes.");
+    return [options](Context& context) { return RunCheck(context, *options); };
+}
+
+}  // namespace ktp::cli
