@@ -256,21 +256,25 @@ std::string Failures(const SchemaCheck& check) {
     return text;
 }
 
+// The shipped Files/ and examples/, the examples' projects by name.
 struct CliJson : CliFixture {
     CliJson() {
-        for (const char* model : {"6190", "5281", "5263", "5265"}) {
-            const std::string list = std::string("Files/default") + model + ".lst";
-            WriteFile(dir / list, ReadFile(SourceFile(list)));
-            const std::string example = std::string("KTP") + model + ".xml";
-            WriteFile(dir / example, ReadFile(SourceFile("examples/" + example)));
+        namespace fs = std::filesystem;
+        fs::copy(SourceFile("Files"), dir / "Files", fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(SourceFile("examples"))) {
+            const std::string name = entry.path().filename().string();
+            WriteFile(dir / name, ReadFile(entry.path()));
+            if (entry.path().extension() == ".xml")
+                examples.push_back(name);
         }
-        WriteFile(dir / "Device.ini", ReadFile(SourceFile("examples/Device.ini")));
+        std::sort(examples.begin(), examples.end());
     }
+    std::vector<std::string> examples;
 };
 
 TEST_F(CliJson, EveryExamplesJsonFollowsTheDocumentedSchema) {
-    for (const char* model : {"6190", "5281", "5263", "5265"}) {
-        const std::string example = std::string("KTP") + model + ".xml";
+    ASSERT_GE(examples.size(), 4u);  // one per chip model at least
+    for (const std::string& example : examples) {
         ASSERT_EQ(Run("show --json " + example), 0) << err;
         const json project = json::parse(out);
         SchemaCheck check;

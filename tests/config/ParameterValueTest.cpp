@@ -65,8 +65,9 @@ TEST_F(ParameterValueTest, EveryKindOfRowAsData) {
         EXPECT_EQ(value.unit, c.unit) << c.line;
         EXPECT_EQ(value.text, c.text) << c.line;
         // The parameter list itself keeps its empty cell for an index beyond the options.
-        if (c.kind == kOptionList && !c.label)
+        if (c.kind == kOptionList && !c.label) {
             EXPECT_EQ(page.listRows[r].value, "") << c.line;
+        }
     }
 }
 
