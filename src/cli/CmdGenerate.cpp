@@ -129,9 +129,10 @@ Runner DefineInspect(CLI::App& command) {
         "customer record decoded: address, identifier, length and checksum; PDOs in volts,\n"
         "amperes and watts with their flags; VDOs, SVIDs, Billboard strings and setting words\n"
         "field by field; each area's CRC32 computed and stored. With --json:\n"
-        "an object with \"file\", \"sound\", \"problems\" and \"areas\", each area with its\n"
-        "\"records\" (address, identifier, length, checksum, kind, objects with their fields)\n"
-        "and \"crc32\".");
+        "an object with \"file\", \"sound\", \"problems\" (every file problem, failed record\n"
+        "checksum and area CRC32) and \"areas\", each area with its \"records\" (address,\n"
+        "identifier, length, checksum, kind, objects with their word and fields: value in its\n"
+        "unit, unit, text and raw bits) and \"crc32\"; docs/json-output.md describes every key.");
     return [options](Context& context) { return RunInspect(context, *options); };
 }
 

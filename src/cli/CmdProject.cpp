@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "config/ParameterList.h"
+#include "config/ParameterValue.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
 #include "project/ProjectFile.h"
@@ -97,8 +98,9 @@ void PrintProject(DataList& page, std::ostream& out) {
         if (item == page.rootItem)
             continue;
         SelectItem(page, item);
-        for (const ListRow& row : page.listRows) {
-            out << indent << "    " << row.parameter << " = " << row.value << "\n";
+        for (size_t r = 0; r < page.listRows.size(); ++r) {
+            out << indent << "    " << page.listRows[r].parameter << " = "
+                << RowParameterValue(page, static_cast<int>(r)).text << "\n";
         }
     }
 }
@@ -150,9 +152,11 @@ Runner DefineShow(CLI::App& command) {
     command.footer(
         "Opens the project and prints its command tree (indented by depth, each item with its\n"
         "record index) and every command's parameters with their values as the parameter list\n"
-        "shows them. With --json: an object with \"chip\", \"modelNumber\" and \"items\", each\n"
-        "item with \"path\", \"text\", \"index\", \"depth\" and \"parameters\" (name, value and\n"
-        "the catalogue's help text).");
+        "shows them; an option index that names no option as \"3 (not in the list)\". With\n"
+        "--json: an object with \"chip\", \"modelNumber\" and \"items\", each item with \"path\",\n"
+        "\"text\", \"index\", \"depth\" and \"parameters\" (name, kind, value as a number in its\n"
+        "unit or the option index, unit, text, stored text, the option's label and the\n"
+        "catalogue's help text); docs/json-output.md describes every key.");
     return [options](Context& context) { return RunShow(context, *options); };
 }
 

@@ -2,10 +2,13 @@
 // ktpcli read-config: both customer areas read back from the chip, written in the generator's
 // HEX format and decoded as inspect decodes a file.
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "base/TextFile.h"
 #include "cli/DeviceRun.h"
+#include "cli/JsonOutput.h"
 #include "generate/DecodeRecords.h"
 #include "generate/HexImage.h"
 #include "generate/HexWriter.h"
@@ -17,9 +20,23 @@ namespace {
 struct ReadConfigOptions {
     std::string output;
     std::string port = "0";
+    bool json = false;
 };
 
-int RunReadConfig(Context& context, const ReadConfigOptions& options) {
+// With --json the standard output holds the JSON alone; the log goes to the error output.
+class ErrorOutputLog : public LogSink {
+  public:
+    explicit ErrorOutputLog(std::ostream& err) : err_(err) {}
+    void Append(std::string_view text) override {
+        err_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        err_.flush();
+    }
+
+  private:
+    std::ostream& err_;
+};
+
+int ReadConfig(Context& context, const ReadConfigOptions& options) {
     DeviceRun run(context);
     const auto areas = ReadChip(context, run, options.port);
     if (!areas)
@@ -36,11 +53,26 @@ int RunReadConfig(Context& context, const ReadConfigOptions& options) {
         context.log.Append("Customer areas read back to:\r\n" + FullPath(path) + "\r\n");
     }
     bool sound = false;
-    context.out << "Chip: port " << options.port << "\n"
-                << InspectReport(ReadCustomerHex(text), &sound);
+    const CustomerImage image = ReadCustomerHex(text);
+    const std::string report = InspectReport(image, &sound);
+    if (options.json) {
+        const std::string written =
+            options.output.empty() ? std::string() : FullPath(context.File(options.output));
+        context.out << DumpJson(ReadConfigJson(image, written, options.port == "1" ? 1 : 0, sound));
+    } else {
+        context.out << "Chip: port " << options.port << "\n" << report;
+    }
     if (!crcSound)
         return context.Fail(kFailed, "the chip's customer data fails its CRC32 (kept as read)");
     return sound ? kOk : kFailed;
+}
+
+int RunReadConfig(Context& context, const ReadConfigOptions& options) {
+    if (!options.json)
+        return ReadConfig(context, options);
+    ErrorOutputLog log(context.err);
+    Context quiet{log, context.out, context.err, context.workDir, context.in, context.dataDir};
+    return ReadConfig(quiet, options);
 }
 
 }  // namespace
@@ -49,9 +81,13 @@ Runner DefineReadConfig(CLI::App& command) {
     auto options = std::make_shared<ReadConfigOptions>();
     AddOutputOption(command, options->output, "FILE.hex");
     AddPortOption(command, options->port);
+    command.add_flag("--json", options->json,
+                     "print the decoding as JSON, as inspect --json does; the log goes to the "
+                     "error output");
     command.footer(
         "Reads both customer areas from the chip, logs their CRC32, writes them with -o in the\n"
-        "generator's HEX format and prints them decoded as inspect does.");
+        "generator's HEX format and prints them decoded as inspect does. With --json: inspect's\n"
+        "object, its \"file\" the file written with -o (null without -o), and \"port\".");
     return [options](Context& context) { return RunReadConfig(context, *options); };
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/JsonOutput.h"
 
+#include <optional>
+
 #include "config/ParameterList.h"
+#include "config/ParameterValue.h"
 #include "generate/DecodeRecords.h"
 #include "state/CommandTree.h"
 
@@ -25,13 +28,33 @@ std::string Utf8(std::string_view latin1) {
     return text;
 }
 
+// A number, or null when there is none.
+template <typename Number>
+json NumberOrNull(const std::optional<Number>& number) {
+    return number ? json(*number) : json(nullptr);
+}
+
+json TextOrNull(const std::string& text) {
+    return text.empty() ? json(nullptr) : json(Utf8(text));
+}
+
+json FieldJson(const DecodedField& field) {
+    return {{"name", Utf8(field.name)},
+            {"value", NumberOrNull(field.number)},
+            {"unit", TextOrNull(field.unit)},
+            {"text", Utf8(field.value)},
+            {"raw", NumberOrNull(field.raw)}};
+}
+
 json RecordJson(const DecodedRecord& record) {
     json objects = json::array();
     for (const DecodedObject& object : record.objects) {
         json fields = json::array();
         for (const DecodedField& field : object.fields)
-            fields.push_back({{"name", Utf8(field.name)}, {"value", Utf8(field.value)}});
-        objects.push_back({{"title", Utf8(object.title)}, {"fields", fields}});
+            fields.push_back(FieldJson(field));
+        objects.push_back({{"title", Utf8(object.title)},
+                           {"word", NumberOrNull(object.word)},
+                           {"fields", fields}});
     }
     return {{"address", kCustomerFlashBase + record.hexAddress},
             {"identifier", record.identifier},
@@ -44,6 +67,43 @@ json RecordJson(const DecodedRecord& record) {
             {"objects", objects}};
 }
 
+json ProblemJson(const InspectProblem& problem) {
+    json entry = {{"kind", ProblemKindName(problem.kind)}};
+    switch (problem.kind) {
+        case InspectProblem::Kind::kFile:
+            entry["text"] = Utf8(problem.text);
+            break;
+        case InspectProblem::Kind::kNoCustomerData:
+            break;
+        case InspectProblem::Kind::kRecordLength:
+            entry["area"] = problem.area;
+            entry["address"] = problem.address;
+            entry["stored"] = problem.stored;
+            break;
+        case InspectProblem::Kind::kChecksum:
+        case InspectProblem::Kind::kCrc32:
+            entry["area"] = problem.area;
+            entry["address"] = problem.address;
+            entry["stored"] = problem.stored;
+            entry["expected"] = problem.expected;
+            break;
+    }
+    return entry;
+}
+
+json ParameterJson(const ListRow& row, const ParameterValue& value) {
+    json entry = {{"name", Utf8(row.parameter)},
+                  {"kind", InputKindName(value.kind)},
+                  {"value", value.number ? json(*value.number) : json(Utf8(value.stored))},
+                  {"unit", TextOrNull(value.unit)},
+                  {"text", Utf8(value.text)},
+                  {"stored", Utf8(value.stored)}};
+    if (value.kind == kOptionList)
+        entry["label"] = value.label ? json(Utf8(*value.label)) : json(nullptr);
+    entry["help"] = Utf8(row.help);
+    return entry;
+}
+
 }  // namespace
 
 json ProjectJson(DataList& page) {
@@ -52,10 +112,10 @@ json ProjectJson(DataList& page) {
         json parameters = json::array();
         if (item != page.rootItem) {
             SelectItem(page, item);
-            for (const ListRow& row : page.listRows)
-                parameters.push_back({{"name", Utf8(row.parameter)},
-                                      {"value", Utf8(row.value)},
-                                      {"help", Utf8(row.help)}});
+            for (size_t r = 0; r < page.listRows.size(); ++r) {
+                parameters.push_back(
+                    ParameterJson(page.listRows[r], RowParameterValue(page, static_cast<int>(r))));
+            }
         }
         items.push_back({{"path", Utf8(ItemPath(page.tree, item))},
                          {"text", Utf8(page.tree.Text(item))},
@@ -67,11 +127,12 @@ json ProjectJson(DataList& page) {
 }
 
 json InspectJson(const CustomerImage& image, const std::string& file, bool sound) {
+    const auto decoded = DecodeCustomerImage(image);
     json problems = json::array();
-    for (const std::string& problem : image.problems)
-        problems.push_back(Utf8(problem));
+    for (const InspectProblem& problem : InspectProblems(image, decoded))
+        problems.push_back(ProblemJson(problem));
     json areas = json::array();
-    for (const DecodedArea& area : DecodeCustomerImage(image)) {
+    for (const DecodedArea& area : decoded) {
         json entry = {{"area", area.area},
                       {"address", kCustomerFlashBase + AreaAddress(area.area)},
                       {"present", area.present}};
@@ -91,6 +152,15 @@ json InspectJson(const CustomerImage& image, const std::string& file, bool sound
             {"problems", problems},
             {"bytesOutside", image.bytesOutside},
             {"areas", areas}};
+}
+
+json ReadConfigJson(const CustomerImage& image, const std::string& writtenFile, int port,
+                    bool sound) {
+    json report = InspectJson(image, writtenFile, sound);
+    if (writtenFile.empty())
+        report["file"] = nullptr;
+    report["port"] = port;
+    return report;
 }
 
 std::string DumpJson(const json& value) {

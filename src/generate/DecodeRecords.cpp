@@ -38,6 +38,15 @@ std::string FieldValue(const WordField& field, uint32_t value) {
     return std::to_string(value);
 }
 
+uint32_t WidthMask(int width) {
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+}
+
+// A field that is one byte of the record, its number the byte itself.
+DecodedField ByteField(std::string name, std::string text, uint8_t byte) {
+    return {std::move(name), std::move(text), byte, {}, byte};
+}
+
 std::string BitRange(const WordField& field) {
     const int high = field.shift + field.width - 1;
     return high == field.shift ? Format("bit %d", high) : Format("bits %d-%d", high, field.shift);
@@ -62,7 +71,8 @@ std::vector<uint32_t> Words(std::span<const uint8_t> record) {
 DecodedObject StringObject(std::span<const uint8_t> descriptor) {
     DecodedObject object{"String descriptor", {}};
     const auto text = DecodeStringDescriptor(descriptor);
-    object.fields.push_back({"bLength", Format("%u", descriptor.empty() ? 0u : descriptor[0])});
+    const uint32_t length = descriptor.empty() ? 0u : descriptor[0];
+    object.fields.push_back({"bLength", Format("%u", length), length, {}, length});
     object.fields.push_back({"Text", text ? "\"" + *text + "\"" : "(not a string descriptor)"});
     return object;
 }
@@ -87,7 +97,7 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
         if (layout) {
             record.objects.push_back(DecodeLayoutWord(*layout, words[i], title));
         } else {
-            record.objects.push_back({title + ": 0x" + Format("%08X", words[i]), {}});
+            record.objects.push_back({title + ": 0x" + Format("%08X", words[i]), {}, words[i]});
         }
     }
 }
@@ -96,14 +106,17 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
 
 DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const std::string& title) {
     DecodedObject object{
-        Format("%s: %s 0x%08X", title.c_str(), std::string(layout.name).c_str(), word), {}};
+        Format("%s: %s 0x%08X", title.c_str(), std::string(layout.name).c_str(), word), {}, word};
     const SlotNumbers values = DecodeWord(layout, word);
     for (const WordField& field : layout.fields) {
+        const uint32_t value = values[static_cast<size_t>(field.slot)];
+        const uint32_t bits = (word >> field.shift) & WidthMask(field.width);
         object.fields.push_back({std::string(field.name) + " (" + BitRange(field) + ")",
-                                 FieldValue(field, values[static_cast<size_t>(field.slot)])});
+                                 FieldValue(field, value), uint64_t{bits} * field.unit,
+                                 std::string(field.unitName), bits});
     }
     if (const uint32_t rest = UnassignedBits(layout, word)) {
-        object.fields.push_back({"Other bits", Format("0x%08X", rest)});
+        object.fields.push_back({"Other bits", Format("0x%08X", rest), rest, {}, rest});
     }
     return object;
 }
@@ -113,7 +126,7 @@ DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number) {
     const std::string title = Format("PDO %d", number);
     const WordLayout* layout = supplyType < 3 ? PdoLayout(identifier, supplyType + 1) : nullptr;
     if (!layout)
-        return {Format("%s: Augmented PDO 0x%08X (not decoded)", title.c_str(), word), {}};
+        return {Format("%s: Augmented PDO 0x%08X (not decoded)", title.c_str(), word), {}, word};
     DecodedObject object = DecodeLayoutWord(*layout, word, title);
     // A summary in volts, amperes and watts in front of the fields.
     const SlotNumbers v = DecodeWord(*layout, word);
@@ -176,8 +189,11 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
         case record::kSvids: {
             DecodedObject object{"SVIDs", {}};
             for (uint16_t svid : DecodeSvids(words)) {
-                object.fields.push_back(
-                    {Format("SVID %zu", object.fields.size() + 1), Format("0x%04X", svid)});
+                object.fields.push_back({Format("SVID %zu", object.fields.size() + 1),
+                                         Format("0x%04X", svid),
+                                         svid,
+                                         {},
+                                         svid});
             }
             // An odd list pads its last word with 0x0000, and an even list ending in SVID
             // 0x0000 is the same bytes: say both rather than drop a possible SVID.
@@ -205,7 +221,11 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             if (record.length == 3 || bytes.size() > kRecordSize) {
                 const size_t size = bytes[2] | size_t{bytes[3]} << 8;
                 DecodedObject header{"Long string header",
-                                     {{"Descriptor bytes", std::to_string(size)}}};
+                                     {{"Descriptor bytes",
+                                       std::to_string(size),
+                                       size,
+                                       {},
+                                       static_cast<uint32_t>(size)}}};
                 record.objects.push_back(header);
                 if (bytes.size() > 32) {
                     const auto block = bytes.subspan(32);
@@ -234,10 +254,13 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
         case record::kStartupWrite:
             if (payload.size() >= 4) {
                 DecodedObject object{"Byte string", {}};
-                object.fields.push_back({"Marker", Format("0x%02X", payload[0])});
-                object.fields.push_back({"Byte 1", Format("0x%02X", payload[1])});
-                object.fields.push_back({"Byte 2", Format("0x%02X", payload[2])});
-                object.fields.push_back({"Count", std::to_string(payload[3])});
+                object.fields.push_back(
+                    ByteField("Marker", Format("0x%02X", payload[0]), payload[0]));
+                object.fields.push_back(
+                    ByteField("Byte 1", Format("0x%02X", payload[1]), payload[1]));
+                object.fields.push_back(
+                    ByteField("Byte 2", Format("0x%02X", payload[2]), payload[2]));
+                object.fields.push_back(ByteField("Count", std::to_string(payload[3]), payload[3]));
                 object.fields.push_back({"Data", HexBytes(payload.subspan(4))});
                 record.objects.push_back(object);
                 break;
@@ -288,6 +311,58 @@ std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image) {
         }
     }
     return areas;
+}
+
+std::string_view ProblemKindName(InspectProblem::Kind kind) {
+    switch (kind) {
+        case InspectProblem::Kind::kFile:
+            return "file";
+        case InspectProblem::Kind::kNoCustomerData:
+            return "noCustomerData";
+        case InspectProblem::Kind::kRecordLength:
+            return "recordLength";
+        case InspectProblem::Kind::kChecksum:
+            return "checksum";
+        case InspectProblem::Kind::kCrc32:
+            return "crc32";
+    }
+    return "file";
+}
+
+std::vector<InspectProblem> InspectProblems(const CustomerImage& image,
+                                            const std::array<DecodedArea, 2>& areas) {
+    using Kind = InspectProblem::Kind;
+    std::vector<InspectProblem> problems;
+    for (const std::string& problem : image.problems)
+        problems.push_back({Kind::kFile, problem});
+    if (!areas[0].present && !areas[1].present)
+        problems.push_back({Kind::kNoCustomerData, {}});
+    for (const DecodedArea& area : areas) {
+        if (!area.present)
+            continue;
+        for (const DecodedRecord& record : area.records) {
+            const uint32_t address = kCustomerFlashBase + record.hexAddress;
+            if (!record.lengthValid) {
+                problems.push_back({Kind::kRecordLength, {}, area.area, address, record.length});
+            } else if (!record.checksumOk()) {
+                problems.push_back({Kind::kChecksum,
+                                    {},
+                                    area.area,
+                                    address,
+                                    record.storedChecksum,
+                                    record.expectedChecksum});
+            }
+        }
+        if (!area.crcOk()) {
+            problems.push_back({Kind::kCrc32,
+                                {},
+                                area.area,
+                                kCustomerFlashBase + AreaAddress(area.area),
+                                area.storedCrc,
+                                area.computedCrc});
+        }
+    }
+    return problems;
 }
 
 std::string InspectReport(const CustomerImage& image, bool* sound) {

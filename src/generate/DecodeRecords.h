@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generate/HexImage.h"
@@ -17,13 +19,19 @@ namespace ktp {
 
 struct DecodedField {
     std::string name;
-    std::string value;
+    std::string value;  // the text the report prints
+    // The field as data: its number in `unit` ("mV", "mA", "mW"; empty for a plain number) and
+    // the bits the word holds for it. Both are empty for fields that are bytes or text.
+    std::optional<uint64_t> number = std::nullopt;
+    std::string unit = {};
+    std::optional<uint32_t> raw = std::nullopt;
 };
 
 // One object of a record: a PDO, a VDO, an SVID list, a string, a setting word.
 struct DecodedObject {
     std::string title;
     std::vector<DecodedField> fields;
+    std::optional<uint32_t> word = std::nullopt;  // a PDO's, VDO's or setting's 32-bit word
 };
 
 struct DecodedRecord {
@@ -59,6 +67,26 @@ std::vector<uint16_t> DecodeSvids(std::span<const uint32_t> words);
 
 DecodedRecord DecodeRecord(std::span<const uint8_t> record, uint16_t hexAddress);
 std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image);
+
+// What makes a customer HEX file unsound, one entry per finding: a problem of the file itself,
+// no customer data at all, a record whose length is out of 1 to 30, a record checksum or an
+// area CRC32 that does not match.
+struct InspectProblem {
+    enum class Kind { kFile, kNoCustomerData, kRecordLength, kChecksum, kCrc32 };
+    Kind kind = Kind::kFile;
+    std::string text;       // kFile: the reader's line
+    int area = -1;          // the area of a record or CRC32
+    uint32_t address = 0;   // flash address of the record, or of the area
+    uint32_t stored = 0;    // the length, checksum or CRC32 the file holds
+    uint32_t expected = 0;  // the checksum or CRC32 its bytes need
+};
+// The name of a kind, as the JSON output calls it: "file", "noCustomerData", "recordLength",
+// "checksum", "crc32".
+std::string_view ProblemKindName(InspectProblem::Kind kind);
+// Every problem, in the order of the report; empty exactly when InspectReport calls the file
+// sound.
+std::vector<InspectProblem> InspectProblems(const CustomerImage& image,
+                                            const std::array<DecodedArea, 2>& areas);
 
 // The whole report of `inspect`: problems of the file, every record, both areas' CRC32.
 // `sound` is set when the file had no problem, holds customer data and every checksum and

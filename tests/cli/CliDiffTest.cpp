@@ -83,7 +83,8 @@ TEST_F(CliDiff, JsonOfShowAndInspect) {
     ASSERT_EQ(items.size(), 5u) << out;
     EXPECT_EQ(items[2]["path"], "KTP5281/Source PDO/PDO2");
     EXPECT_EQ(items[2]["parameters"][7]["name"], "Voltage (mV)");
-    EXPECT_EQ(items[2]["parameters"][7]["value"], "5000");
+    EXPECT_EQ(items[2]["parameters"][7]["value"], 5000);
+    EXPECT_EQ(items[2]["parameters"][7]["unit"], "mV");
     EXPECT_EQ(items[2]["parameters"][7]["help"], "0");  // the test list's help field
 
     ASSERT_EQ(Run("inspect --json p.hex"), 0) << err;
@@ -93,7 +94,7 @@ TEST_F(CliDiff, JsonOfShowAndInspect) {
     const auto& vendor = records[records.size() - 1];
     EXPECT_EQ(vendor["identifier"], 0x40);
     EXPECT_EQ(vendor["address"], 0x1E000 + 0x20 * (records.size() - 1));
-    EXPECT_EQ(vendor["objects"][0]["fields"][1]["value"], "\"AB\"");
+    EXPECT_EQ(vendor["objects"][0]["fields"][1]["text"], "\"AB\"");
     EXPECT_EQ(report["areas"][0]["crc32"]["match"], true);
     EXPECT_EQ(report["areas"][1]["present"], false);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "base/Crc32.h"
 #include "base/Text.h"
@@ -114,6 +115,54 @@ TEST(Encoders, PdoWordsAndTheirPhysicalValues) {
         const auto field = DecodePdo(c.identifier, c.word, 1).fields.at(0);
         EXPECT_EQ(field.name + " = " + field.value, c.first) << c.identifier;
     }
+}
+
+// Each field carries its number in its unit and the bits the word holds for it; fields that
+// are bytes or text carry none, and every word-based object carries its word.
+TEST(Decode, FieldsCarryTheirNumberUnitAndBits) {
+    const uint8_t svidBytes[32] = {0x05, 0x03, 0x87, 0x80, 0x01, 0xFF};
+    const DecodedRecord svids = DecodeRecord(svidBytes, 0x0020);
+    const uint8_t stringBytes[32] = {0x05, 0x40, 0x04, 0x03, 0x41, 0x00};
+    const DecodedRecord vendor = DecodeRecord(stringBytes, 0x0040);
+    const DecodedObject objects[] = {
+        DecodePdo(0x00, 0x0001912C, 1),
+        DecodePdo(0x01, 0x4640A0C8u, 3),
+        DecodeLayoutWord(*VdoLayout(0x02, 1), 0x007F1D5Cu, "VDO 1"),
+        svids.objects.at(0),
+        vendor.objects.at(0),
+    };
+    struct Case {
+        size_t object;
+        size_t field;
+        const char* name;
+        std::optional<uint64_t> number;
+        const char* unit;
+        std::optional<uint32_t> raw;
+    };
+    const Case cases[] = {
+        {0, 0, "Maximum Current (bits 9-0)", 3000, "mA", 300},
+        {0, 1, "Voltage (bits 19-10)", 5000, "mV", 100},
+        {0, 8, "Supply Type (bits 31-30)", 0, "", 0},
+        {1, 0, "Operational Power (bits 9-0)", 50000, "mW", 200},
+        {1, 3, "Supply Type (bits 31-30)", 1, "", 1},
+        {2, 0, "USB Vendor ID (bits 15-0)", 0x1D5C, "", 0x1D5C},
+        {2, 6, "Other bits", 0x007F0000, "", 0x007F0000},
+        {3, 0, "SVID 1", 0xFF01, "", 0xFF01},
+        {3, 1, "SVID 2", 0x8087, "", 0x8087},
+        {4, 0, "bLength", 4, "", 4},
+        {4, 1, "Text", std::nullopt, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const DecodedField& field = objects[c.object].fields.at(c.field);
+        EXPECT_EQ(field.name, c.name);
+        EXPECT_EQ(field.number, c.number) << c.name;
+        EXPECT_EQ(field.unit, c.unit) << c.name;
+        EXPECT_EQ(field.raw, c.raw) << c.name;
+    }
+    EXPECT_EQ(objects[0].word, 0x0001912Cu);
+    EXPECT_EQ(objects[2].word, 0x007F1D5Cu);
+    EXPECT_EQ(objects[3].word, std::nullopt);  // a list of SVIDs, not one word
+    EXPECT_EQ(DecodePdo(0x00, 0xC0000000u, 2).word, 0xC0000000u);
 }
 
 // Every word against its formula written out independently of the layout tables: one slot at
@@ -401,6 +450,29 @@ TEST(Inspect, MismatchesAndUnknownRecordsAreShown) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find(Format("stored 0xFFFFFFFF: MISMATCH\n")), std::string::npos);
+
+    // The same findings as data, one per failed checksum and CRC32.
+    using Kind = InspectProblem::Kind;
+    const auto areas = DecodeCustomerImage(image);
+    const auto problems = InspectProblems(image, areas);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(ProblemKindName(problems[0].kind), "checksum");
+    EXPECT_EQ(problems[0].area, 0);
+    EXPECT_EQ(problems[0].address, 0x1E000u);
+    EXPECT_EQ(problems[0].stored, 0x00u);
+    EXPECT_EQ(problems[0].expected, 0xF3u);
+    EXPECT_EQ(problems[1].kind, Kind::kCrc32);
+    EXPECT_EQ(problems[1].address, 0x1E000u);
+    EXPECT_EQ(problems[1].stored, 0xFFFFFFFFu);
+    EXPECT_EQ(problems[1].expected, areas[0].computedCrc);
+
+    // A damaged file: its reader's lines, then no customer data; a sound file has none.
+    const auto damaged = ReadCustomerHex(":10E000000507\n");
+    const auto damagedProblems = InspectProblems(damaged, DecodeCustomerImage(damaged));
+    ASSERT_EQ(damagedProblems.size(), damaged.problems.size() + 1);
+    EXPECT_EQ(damagedProblems[0].kind, Kind::kFile);
+    EXPECT_EQ(damagedProblems[0].text, damaged.problems[0]);
+    EXPECT_EQ(ProblemKindName(damagedProblems.back().kind), "noCustomerData");
 }
 
 // Import takes the block that 0x38, 0x39 and 0x41 announce whatever the length byte says;
