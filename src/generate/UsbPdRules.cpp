@@ -466,19 +466,21 @@ class Checker {
         }
         if (adapter == nullptr)
             return;
-        for (uint32_t identifier :
-             {record::kVendorString, record::kProductString, record::kSerialString}) {
+        std::string missing;
+        for (const auto& [identifier, what] : {std::pair{record::kVendorString, "vendor"},
+                                               std::pair{record::kProductString, "product"},
+                                               std::pair{record::kSerialString, "serial"}}) {
             const auto found = std::find_if(items_.begin(), items_.end(), [&](const Item& i) {
                 return i.identifier == identifier && !page_.values.RowValue(i.index, 0).empty();
             });
-            if (found == items_.end()) {
-                Add("ama-billboard", Severity::kError, *adapter,
-                    Name(*adapter, *VdoLayout(adapter->identifier, adapter->subIndex),
-                         kUfpTypeSlot),
-                    Format("an alternate mode adapter needs its %s: a host shows the Billboard "
-                           "device when no alternate mode is entered",
-                           std::string(RecordName(identifier)).c_str()));
-            }
+            if (found == items_.end())
+                missing += std::string(missing.empty() ? "" : ", ") + what;
+        }
+        if (!missing.empty()) {
+            Add("ama-billboard", Severity::kError, *adapter,
+                Name(*adapter, *VdoLayout(adapter->identifier, adapter->subIndex), kUfpTypeSlot),
+                "an alternate mode adapter needs its Billboard strings (missing: " + missing +
+                    "): a host shows the Billboard device when no alternate mode is entered");
         }
     }
 
@@ -525,6 +527,8 @@ std::string FindingsSummary(const std::vector<Finding>& findings) {
 }
 
 std::vector<Finding> LogUsbPdCheck(DataList& page) {
+    if (page.rootItem == kNoItem)
+        return {};  // no project, nothing to check
     std::vector<Finding> findings = CheckUsbPdRules(page);
     for (const Finding& finding : findings)
         page.AppendLog(FindingLine(finding) + "\r\n");
@@ -544,9 +548,11 @@ void ReportUsbPdChanges(DataList& page) {
     std::vector<std::string> appeared;
     for (const Finding& finding : CheckUsbPdRules(page)) {
         const std::string line = FindingLine(finding);
-        const auto [at, fresh] = now.emplace(Key(finding), line);
-        if (!fresh)
-            continue;
+        // One rule can find a command's parameter twice: the second is told apart by number.
+        std::string key = Key(finding);
+        for (int n = 2; now.count(key); ++n)
+            key = Key(finding) + Format("\n#%d", n);
+        const auto at = now.emplace(key, line).first;
         const auto before = page.reportedFindings.find(at->first);
         if (before == page.reportedFindings.end() || before->second != line)
             appeared.push_back(line);
@@ -554,12 +560,14 @@ void ReportUsbPdChanges(DataList& page) {
     for (const auto& [key, line] : page.reportedFindings) {
         if (now.count(key))
             continue;
-        // The key is rule, command and parameter on three lines.
+        // The key is rule, command and parameter on three lines (and a number on a fourth).
         const size_t first = key.find('\n');
         const size_t second = key.find('\n', first + 1);
+        const std::string parameter =
+            key.substr(second + 1, key.find('\n', second + 1) - second - 1);
         std::string what = key.substr(0, first) + ": " + key.substr(first + 1, second - first - 1);
-        if (second + 1 < key.size())
-            what += ", " + key.substr(second + 1);
+        if (!parameter.empty())
+            what += ", " + parameter;
         page.AppendLog("Resolved " + what + "\r\n");
     }
     for (const std::string& line : appeared)

@@ -181,7 +181,9 @@ void EditingTest::shiftedHexLettersAreTypedAndARefusedKeySaysWhyOnce() {
     QCOMPARE(Cell(5), QString("0xDA01"));
     QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"
                                 "USB Vendor ID: only the digits 0-9, A-F and x can be typed "
-                                "here\n"));
+                                "here\n"
+                                "Resolved id-vendor-id: KTP5281/Discover Identity/ID Header VDO, "
+                                "USB Vendor ID\n"));
 }
 
 void EditingTest::scrollingCommitsTheEditBoxAndTheOptionBoxFollowsItsCell() {

@@ -275,6 +275,15 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(Children({"KTP5281"}),
              (QStringList{"Sink Capabilities", "Discover Identity", "Discover SVIDs"}));
     QVERIFY(Control<QTreeView>("1010")->isExpanded(Item({"KTP5281"})));
+    // The new project's USB PD findings are reported once, as it is shown.
+    QVERIFY(TakeLog().endsWith(
+        "Warning id-vendor-id: KTP5281/Discover Identity/ID Header VDO, USB Vendor ID: 0x0000 is "
+        "not an assigned vendor ID: the USB-IF assigns each vendor its own\n"
+        "Error ama-billboard: KTP5281/Discover Identity/ID Header VDO, Product Type (UFP): an "
+        "alternate mode adapter needs its Billboard strings (missing: vendor, product, serial): a "
+        "host shows the Billboard device when no alternate mode is entered\n"
+        "Error dp-svid: KTP5281/Discover SVIDs/SVID0, SVID: 0xFF01 (DisplayPort) needs a "
+        "DisplayPort Mode command: a host asks for its capabilities with Discover Modes\n"));
 
     // Select a command and type a value into its edit box.
     ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
@@ -296,9 +305,12 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!edit->isVisible());
     QCOMPARE(Cell(5, 1), QString("0x1d5c"));
+    // An assigned vendor ID resolves the finding about it.
     QCOMPARE(TakeLog(), QString("USB Vendor ID: Range 0x0000 to 0xFFFF\n"
                                 "USB Vendor ID: only the digits 0-9, A-F and x can be typed "
-                                "here\n"));
+                                "here\n"
+                                "Resolved id-vendor-id: KTP5281/Discover Identity/ID Header VDO, "
+                                "USB Vendor ID\n"));
 
     // Leaving the box for another command commits what was typed.
     ClickValue(5);
@@ -345,7 +357,11 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(options->currentText(), QString("PDUSB Peripheral"));
     emit options->activated(4);
     QCOMPARE(Children(identity).last(), QString("Active Cable"));
-    QCOMPARE(TakeLog(), QString("UFP Product type change.\nUFP Product type change.\n"));
+    // An adapter no more, the project needs no Billboard strings.
+    QCOMPARE(TakeLog(), QString("UFP Product type change.\n"
+                                "Resolved ama-billboard: KTP5281/Discover Identity/ID Header VDO, "
+                                "Product Type (UFP)\n"
+                                "UFP Product type change.\n"));
 
     // SVIDs: Add numbers a new item, Remove takes the selected one away.
     const QStringList svids{"KTP5281", "Discover SVIDs"};
@@ -366,6 +382,12 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(Children(svids), (QStringList{"SVID0", "SVID1"}));
     QCOMPARE(Control<QTreeView>("1010")->currentIndex().data().toString(), QString("SVID1"));
+    // Each new SVID repeats 0xFF01 and is reported; the one removed is resolved.
+    const QString twice =
+        "Error svid-duplicate: KTP5281/Discover SVIDs/SVID%1, SVID: 0xFF01 is "
+        "listed twice (also KTP5281/Discover SVIDs/SVID0)\n";
+    QCOMPARE(TakeLog(), twice.arg(1) + twice.arg(2) +
+                            "Resolved svid-duplicate: KTP5281/Discover SVIDs/SVID2, SVID\n");
 
     // Save, open again, and save once more: the same bytes.
     dialogs_.answers = {Path("road.xml")};
@@ -382,8 +404,11 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     dialogs_.answers = {Path("again.xml")};
     window_->Command(57604)->trigger();  // Save As: Save would write road.xml again
     QCOMPARE(ReadAll(Path("again.xml")), saved);
-    QCOMPARE(TakeLog(), "Save project to file:\n" + Path("road.xml") + "\nSave project to file:\n" +
-                            Path("again.xml") + "\n");
+    // The project opened again reports its findings once more, between the two saves.
+    const QString saves = TakeLog();
+    QVERIFY(saves.startsWith("Save project to file:\n" + Path("road.xml") + "\n"));
+    QVERIFY(saves.contains(twice.arg(1)));
+    QVERIFY(saves.endsWith("Save project to file:\n" + Path("again.xml") + "\n"));
     // The File menu lists the project saved last first.
     QAction* recent = nullptr;
     for (QAction* action : window_->findChildren<QAction*>()) {
@@ -392,15 +417,29 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     }
     QVERIFY(recent);
 
+    // The project breaks USB PD rules: Generate asks first, and No writes nothing.
+    const QString question =
+        "ask The project breaks 2 USB PD rule(s) (see the log). Generate anyway?";
+    dialogs_.answers = {"no"};
+    window_->Command(32775)->trigger();
+    QCOMPARE(dialogs_.asked.last(), question);
+    QVERIFY(
+        TakeLog().endsWith("USB PD check: 2 errors, 0 warnings.\n"
+                           "Generate cancelled: the project breaks USB PD rules.\n"));
+    QVERIFY(!QFile::exists(Path("road.hex")));
+
     // Generate Hex and Export Text write what the log shows; a cancelled dialog writes nothing.
-    dialogs_.answers = {Path("road.hex")};
+    dialogs_.answers = {"yes", Path("road.hex")};
     window_->Command(32775)->trigger();  // the toolbar's Generate
     const QByteArray hex = ReadAll(Path("road.hex"));
     QVERIFY(hex.startsWith(":020000040001F9\r\n:10E00000"));
     QVERIFY(hex.endsWith(":00000001FF\r\n"));
     const QString generated = TakeLog();
     QVERIFY(generated.endsWith("Generated hex file to:\n" + Path("road.hex") + "\n"));
-    QVERIFY(hex.contains(generated.section('\n', 0, 0).toLatin1() + "\r\n"));
+    // The findings come first, then the lines as the file holds them.
+    const QString lines =
+        generated.mid(generated.indexOf('\n', generated.indexOf("USB PD check: ")) + 1);
+    QVERIFY(hex.contains(lines.section('\n', 0, 0).toLatin1() + "\r\n"));
     dialogs_.answers = {Path("road.txt")};
     window_->Command(32787)->trigger();
     const QByteArray text = ReadAll(Path("road.txt"));
@@ -411,13 +450,14 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     window_->Command(32788)->trigger();
     QCOMPARE(ReadAll(Path("imported.hex")), hex);
     TakeLog();
-    dialogs_.answers = {};
+    dialogs_.answers = {"yes"};
     window_->Command(32786)->trigger();
     QVERIFY(!TakeLog().contains("Generated hex file"));
     QCOMPARE(dialogs_.asked, (QStringList{"save Save File(*.xml) xml", "open XML File(*.xml) xml",
-                                          "save Save File(*.xml) xml", "save Hex File(*.hex) hex",
-                                          "save Text File(*.txt) txt", "open Text File(*.txt) txt",
-                                          "save Hex File(*.hex) hex", "save Hex File(*.hex) hex"}));
+                                          "save Save File(*.xml) xml", question, question,
+                                          "save Hex File(*.hex) hex", "save Text File(*.txt) txt",
+                                          "open Text File(*.txt) txt", "save Hex File(*.hex) hex",
+                                          question, "save Hex File(*.hex) hex"}));
 }
 
 void MainWindowTest::editsKeepTheTreesScrollPosition() {
@@ -513,7 +553,7 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
     QFile::remove(Path("Files/default6190.lst"));
     dialogs_.answers = {Path("broken.xml")};
     window_->Command(32781)->trigger();
-    QVERIFY(TakeLog().endsWith("No data files avalaible!\n"));
+    QVERIFY(TakeLog().contains("No data files avalaible!\n"));
     // Still usable: a new project of another model works.
     NewProject(3, {0});
     QCOMPARE(Children({}), QStringList{"KTP5265"});

@@ -5,6 +5,17 @@
 namespace ktp::test {
 namespace {
 
+// What generate printed after the USB PD check's findings and summary.
+std::string AfterUsbPdCheck(const std::string& out) {
+    const size_t summary = out.find("USB PD check: ");
+    return summary == std::string::npos ? out : out.substr(out.find('\n', summary) + 1);
+}
+
+// The small list's project holds a second 5 V PDO below the first.
+const std::string kFindings =
+    "Error pdo-duplicate: KTP5281/Source PDO/PDO2: offers the same fixed supply as KTP5281/Source "
+    "PDO\r\nUSB PD check: 1 error, 0 warnings.\r\n";
+
 struct CliGenerate : CliFixture {
     CliGenerate() {
         WriteFile(dir / "Files" / "default5281.lst", ReadFile(DataFile("default_small.lst")));
@@ -16,8 +27,9 @@ TEST_F(CliGenerate, GenerateExportImportInspect) {
     ASSERT_EQ(Run("generate p.xml -o out.hex"), 0) << err;
     const std::string hex = ReadFile(dir / "out.hex");
     EXPECT_EQ(hex.substr(0, 17), ":020000040001F9\r\n");
-    // The log shows the lines as the file holds them, then where the file went.
-    EXPECT_EQ(out, hex.substr(17, hex.size() - 17 - 13) + "Generated hex file to:\r\n" +
+    // The log shows the USB PD findings, the lines as the file holds them, then where the file
+    // went.
+    EXPECT_EQ(out, kFindings + hex.substr(17, hex.size() - 17 - 13) + "Generated hex file to:\r\n" +
                        (dir / "out.hex").string() + "\r\n");
 
     ASSERT_EQ(Run("export-text p.xml -o out.txt"), 0) << err;
@@ -39,9 +51,9 @@ TEST_F(CliGenerate, FailuresExitWithOneAndWriteNothing) {
     project.replace(project.find("{4,1,AB}"), 8, "{4,1,ABCDEFGHIJKLM}");
     WriteFile(dir / "long.xml", project);
     EXPECT_EQ(Run("generate long.xml -o out.hex"), 1);
-    EXPECT_EQ(out,
-              "0x40 BillBoard Vendor string is longer than 12 characters, the string does not "
-              "fit!\r\nGenerate failed!\r\n");
+    EXPECT_EQ(out, kFindings +
+                       "0x40 BillBoard Vendor string is longer than 12 characters, the string "
+                       "does not fit!\r\nGenerate failed!\r\n");
     EXPECT_EQ(Run("export-text long.xml -o out.txt"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
@@ -130,7 +142,7 @@ TEST_F(CliFieldWidths, AValueWiderThanItsFieldIsRefusedOneThatFitsIsEncoded) {
             EXPECT_NE(ReadFile(dir / "out.hex"), "old") << c.what;
             ASSERT_EQ(Run("inspect out.hex"), 0) << c.what << out;
         } else {
-            EXPECT_EQ(out, refusal + "Generate failed!\r\n") << c.what;
+            EXPECT_EQ(AfterUsbPdCheck(out), refusal + "Generate failed!\r\n") << c.what;
             EXPECT_EQ(ReadFile(dir / "out.hex"), "old") << c.what;
         }
     }
