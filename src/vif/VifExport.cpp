@@ -8,7 +8,7 @@
 #include "base/FileWriter.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
-#include "config/ParameterList.h"
+#include "vif/VifCommands.h"
 #include "vif/VifFields.h"
 
 namespace ktp {
@@ -22,45 +22,15 @@ constexpr size_t kMaxVifIniBytes = 64u * 1024;
 constexpr size_t kMaxIdentityText = 255;
 constexpr uint32_t kDisplayPortSvid = 0xFF01;
 
-struct Command {
-    ItemId item;
-    int record;
-    int identifier;
-    int subIndex;
-};
-
-std::vector<Command> CommandsOf(const DataList& page) {
-    std::vector<Command> commands;
-    for (ItemId item : page.tree.AllItems()) {
-        if (item == page.rootItem)
-            continue;
-        const int record = page.tree.Data(item);
-        const CommandRecord& command = page.commands.Get(record);
-        commands.push_back({item, record, RecordIdentifier(command), RecordSubIndex(command)});
-    }
-    return commands;
-}
+using Command = VifCommand;
 
 const Command* FirstOf(const std::vector<Command>& commands, int identifier, int subIndex) {
-    for (const Command& command : commands) {
-        if (command.identifier == identifier && command.subIndex == subIndex)
-            return &command;
-    }
-    return nullptr;
+    return FirstVifCommand(commands, identifier, subIndex);
 }
 
-// The level-0 command of `identifier` (sub-index 0) and its sub-items.
 std::vector<Command> SubItemsOf(const DataList& page, const std::vector<Command>& commands,
                                 int identifier) {
-    std::vector<Command> items;
-    const Command* parent = FirstOf(commands, identifier, 0);
-    if (!parent)
-        return items;
-    for (const Command& command : commands) {
-        if (page.tree.Parent(command.item) == parent->item)
-            items.push_back(command);
-    }
-    return items;
+    return VifSubItems(page, commands, identifier);
 }
 
 const std::string& Slot(const DataList& page, const Command& command, int row) {
@@ -68,8 +38,7 @@ const std::string& Slot(const DataList& page, const Command& command, int row) {
 }
 
 std::string Describe(const DataList& page, const Command& command) {
-    return Format("%s (0x%02X)", page.commands.Get(command.record).name().c_str(),
-                  static_cast<unsigned>(command.identifier));
+    return DescribeCommand(page, command);
 }
 
 // What the chip model fixes.
@@ -120,7 +89,10 @@ class FieldList {
     void Add(const std::string& name, const VifValue& value, const std::string& source) {
         written_[name] = value.value;
         sources_[name] = source;
-        fields_.push_back({name, value.value, value.text, {}});
+        std::optional<std::string> attribute;
+        if (!value.value.empty())
+            attribute = value.value;
+        fields_.push_back({name, attribute, value.text, {}});
         // Fields worked out from others follow the field they belong beside.
         for (auto it = after_.begin(); it != after_.end();) {
             if (it->first == name) {
@@ -392,7 +364,7 @@ VifIdentity ReadVifIni(const std::filesystem::path& path, LogSink& log) {
 VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
     VifExport out;
     std::vector<std::string>& warnings = out.warnings;
-    const std::vector<Command> commands = CommandsOf(page);
+    const std::vector<Command> commands = VifCommandsOf(page);
     const ModelFacts facts = FactsOf(page.chip.number);
     const bool cable = facts.vifProductType == 1;
     const VifIdentity& identity = request.identity;
