@@ -39,8 +39,7 @@ int RunVif(Context& context, const VifOptions& options) {
             return context.Fail(kUsage, why);
     }
     VifExportRequest request;
-    request.identity =
-        MergeIdentity(given, ReadVifIni(project.parent_path() / kVifIniName, context.log));
+    request.identity = MergeIdentity(given, ReadVifIni(VifIniPath(page), context.log));
     request.appVersion = KTP_VERSION;
     if (!ExportVif(page, request, context.File(options.output)))
         return context.Fail(kFailed, "cannot write '" + options.output + "'");

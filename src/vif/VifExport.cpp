@@ -361,6 +361,12 @@ VifIdentity ReadVifIni(const std::filesystem::path& path, LogSink& log) {
     return identity;
 }
 
+std::filesystem::path VifIniPath(const DataList& page) {
+    const std::filesystem::path folder =
+        page.projectFile.empty() ? page.workDir : page.projectFile.parent_path();
+    return folder / kVifIniName;
+}
+
 VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
     VifExport out;
     std::vector<std::string>& warnings = out.warnings;

@@ -42,6 +42,9 @@ bool SetIdentityField(VifIdentity& identity, std::string_view key, std::string_v
 // missing gives an empty identity silently; every line that cannot be taken is logged.
 inline constexpr const char* kVifIniName = "vif.ini";
 VifIdentity ReadVifIni(const std::filesystem::path& path, LogSink& log);
+// Where the project's settings file is: beside its file, or in the working folder for a
+// project that has none yet.
+std::filesystem::path VifIniPath(const DataList& page);
 // "vif.ini line 3: ..." for a line of the settings file that is not taken.
 inline constexpr const char* kVifIniLineFormat = "%s line %zu: %s\r\n";
 // The written text of a field that is still unknown, as the USB-IF's own generator leaves it.

@@ -547,8 +547,8 @@ bool ImportVifFile(DataList& page, const std::filesystem::path& path,
     }
     if (!modelNumber) {
         modelNumber = SuggestModel(*parsed.root);
-        static constexpr const char* kKinds[] = {"dual-role port", "alternate mode adapter",
-                                                 "cable plug", "sink port"};
+        static constexpr const char* kKinds[] = {"a dual-role port", "an alternate mode adapter",
+                                                 "a cable plug", "a sink port"};
         page.AppendLog(Format(kVifModelFormat, name.c_str(),
                               kKinds[static_cast<size_t>(*modelNumber)],
                               std::string(ModelName(*modelNumber)).c_str()));
