@@ -16,8 +16,11 @@ constexpr VifChoice kPdPortType[] = {
     {0, 0, "Consumer Only"}, {1, 3, "Provider Only"}, {2, 4, "DRP"}};
 constexpr VifChoice kTypeCStateMachine[] = {{0, 1, "SNK"}, {1, 0, "SRC"}, {2, 2, "DRP"}};
 
-constexpr VifChoice kPeakCurrent[] = {
-    {0, 0, "100% IOC"}, {1, 1, "150% IOC"}, {2, 2, "200% IOC"}, {3, 3, "200% IOC, 10 ms"}};
+// Overload for 1, 2 and 10 ms, as the Fixed Supply PDO's Peak Current field defines it.
+constexpr VifChoice kPeakCurrent[] = {{0, 0, "100% IOC"},
+                                      {1, 1, "150%/125%/110% IOC"},
+                                      {2, 2, "200%/150%/125% IOC"},
+                                      {3, 3, "200%/175%/150% IOC"}};
 constexpr VifChoice kFrSwapCurrent[] = {{0, 0, "FR_Swap not supported"},
                                         {1, 1, "Default USB Power"},
                                         {2, 2, "1.5A @ 5V"},
@@ -115,7 +118,8 @@ constexpr VifField kComponentFields[] = {
     {"AMA_FW_Vers", 0x02, 4, 1, K::kHex, {}, 1},
     {"AMA_VCONN_Power", 0x02, 4, 2, K::kChoice, kAmaVconnPower},
     {"AMA_VCONN_Reqd", 0x02, 4, 3, K::kBool},
-    {"AMA_VBUS_Reqd", 0x02, 4, 4, K::kBoolInverted},
+    // Bit 3 of the AMA VDO is set when the adapter needs VBUS.
+    {"AMA_VBUS_Reqd", 0x02, 4, 4, K::kBool},
     {"AMA_Superspeed_Support", 0x02, 4, 5, K::kChoice, kAmaSuperspeed},
     // Cable plug (SOP'): the USB PD 3.0 identity first, the USB PD 2.0 one where it says more.
     {"XID", 0x0B, 2, 0, K::kHex, {}, 8},

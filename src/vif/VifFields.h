@@ -14,7 +14,7 @@ namespace ktp {
 
 enum class VifKind {
     kBool,          // option 0/1 -> "false"/"true"
-    kBoolInverted,  // option 0 means yes (VBUS required, SBUs supported)
+    kBoolInverted,  // option 0 means yes (SBUs supported, USB suspend may be cleared)
     kChoice,        // option or stored number -> an enumerated VIF value
     kHex,           // hexadecimal slot -> decimal value, hexadecimal text
     kMilliVolt,     // mV -> 50 mV units

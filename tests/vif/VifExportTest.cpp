@@ -92,7 +92,7 @@ TEST_F(VifExportTest, TheAdapterWritesItsAmaVdoAndTheCablePlugItsCableFields) {
     const VifElement adapter = MakeVif(page, Request(FullIdentity())).root;
     EXPECT_EQ(At(adapter, {"Component", "PD_Port_Type"}), "0|Consumer Only");
     EXPECT_EQ(At(adapter, {"Component", "Type_C_Is_Alt_Mode_Adapter"}), "true|YES");
-    EXPECT_EQ(At(adapter, {"Component", "AMA_VBUS_Reqd"}), "true|YES");
+    EXPECT_EQ(At(adapter, {"Component", "AMA_VCONN_Power"}), "0|1W");
     EXPECT_EQ(At(adapter, {"Component", "AMA_Superspeed_Support"}), "3|USB 2.0 billboard only");
     EXPECT_EQ(At(adapter, {"Component", "SrcPdoList"}), "missing");
     EXPECT_EQ(At(adapter, {"Component", "SnkPdoList", "SnkPDO", "Snk_PDO_Op_Current"}),
