@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MainView.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -20,6 +21,8 @@
 #include "generate/TextExchange.h"
 #include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
+#include "vif/VifExport.h"
+#include "vif/VifImport.h"
 
 namespace ktp::app {
 
@@ -27,6 +30,7 @@ namespace {
 
 const QString kHexFilter = QStringLiteral("Hex File(*.hex)");
 const QString kTextFilter = QStringLiteral("Text File(*.txt)");
+const QString kVifFilter = QStringLiteral("VIF File(*.xml)");
 
 }  // namespace
 
@@ -248,6 +252,31 @@ void MainView::ImportText() {
     }
     if (read)
         WriteHexFile(page, ToPath(dialogs_.SaveFile(this, kHexFilter, "hex")));
+}
+
+void MainView::ExportVif() {
+    configuration_->CommitEdit();
+    DataList& page = configuration_->Page();
+    const QString path = dialogs_.SaveFile(this, kVifFilter, "xml");
+    if (path.isEmpty())
+        return;
+    VifExportRequest request;
+    request.identity = ReadVifIni(VifIniPath(page), page.log);
+    if (const QString version = QCoreApplication::applicationVersion(); !version.isEmpty())
+        request.appVersion = version.toStdString();
+    ktp::ExportVif(page, request, ToPath(path));
+}
+
+void MainView::ImportVif() {
+    if (!MayDiscardChanges())
+        return;
+    const QString path = dialogs_.OpenFile(this, kVifFilter, "xml");
+    if (path.isEmpty())
+        return;
+    if (ImportVifFile(configuration_->Page(), ToPath(path), std::nullopt))
+        emit ProjectReplaced();
+    configuration_->ShowCoreState();
+    ShowViewState();
 }
 
 void MainView::FwProgramming() {

@@ -59,6 +59,10 @@ class MainView : public QWidget {
     void GenerateHex();
     void ExportText();
     void ImportText();
+    // File > Export VIF...: the project's Vendor Info File; Import VIF...: a new project from
+    // one, for the chip model the VIF describes.
+    void ExportVif();
+    void ImportVif();
     void FwProgramming();
 
   signals:

@@ -222,6 +222,12 @@ void MainWindow::BuildMenus() {
     add(file, 32787, tr("&Export Text"), [v] {
         v->ExportText();
     })->setStatusTip(tr("Generate the customer data as an editable text file"));
+    add(file, 32790, tr("Export &VIF..."), [v] {
+        v->ExportVif();
+    })->setStatusTip(tr("Write the project's USB-IF Vendor Info File for certification"));
+    add(file, 32791, tr("I&mport VIF..."), [v] {
+        v->ImportVif();
+    })->setStatusTip(tr("Make a new project from a USB-IF Vendor Info File"));
     recentSeparator_ = file->addSeparator();
     for (size_t i = 0; i < kRecentProjects; ++i) {
         QAction* recent = file->addAction(QString());

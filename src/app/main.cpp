@@ -62,6 +62,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KTPTool"));
+    QApplication::setApplicationVersion(QStringLiteral(KTP_VERSION));
     // The desktop entry's name, so that the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(KTP_APP_ID));
 

@@ -56,6 +56,9 @@ constexpr CommandEntry kCommands[] = {
      kFileStatuses},
     {"import-text", "Turn customer data rows in text back into an Intel HEX file", DefineImportText,
      kFileStatuses},
+    {"vif", "Write a project's USB-IF Vendor Info File (VIF XML)", DefineVif, kFileStatuses},
+    {"vif-import", "Make a new project from a USB-IF Vendor Info File", DefineVifImport,
+     kFileStatuses},
     {"inspect", "Decode every customer record of a HEX file", DefineInspect,
      "Exit status: 0 sound, 1 the file is malformed, holds no customer data, or a checksum or\n"
      "CRC32 does not match, 2 the command line was wrong."},

@@ -52,6 +52,8 @@ Runner DefineReadCrc(CLI::App& command);
 Runner DefineReadConfig(CLI::App& command);
 Runner DefineProduce(CLI::App& command);
 Runner DefineDumpRegs(CLI::App& command);
+Runner DefineVif(CLI::App& command);
+Runner DefineVifImport(CLI::App& command);
 
 // Locks the project file that a command reads, changes and writes back, for as long as `lock`
 // lives: a second such command waits for the first (at most kFileLockWaitMs), else fails with

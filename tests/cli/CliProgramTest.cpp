@@ -9,9 +9,9 @@ namespace {
 
 // Every command, in the order the help lists them.
 const std::vector<std::string> kCommandNames = {
-    "new",         "show",        "check",       "set",     "add",      "remove",
-    "generate",    "export-text", "import-text", "inspect", "diff",     "program",
-    "ocm-version", "read-crc",    "read-config", "produce", "dump-regs"};
+    "new",         "show",        "check",       "set",        "add",      "remove", "generate",
+    "export-text", "import-text", "vif",         "vif-import", "inspect",  "diff",   "program",
+    "ocm-version", "read-crc",    "read-config", "produce",    "dump-regs"};
 
 // The command names of the help's command list; fails when one has no description.
 std::vector<std::string> ListedCommands(const std::string& help) {

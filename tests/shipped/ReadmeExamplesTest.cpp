@@ -39,9 +39,10 @@ std::string ShellBlocks(const std::string& markdown) {
 TEST(ReadmeExamples, EveryShellExampleRunsAgainstTheShippedFiles) {
     const std::string script = ShellBlocks(ReadFile(SourceFile("README.md")));
     // The examples cover every part of the command line the README describes.
-    for (const char* command : {"ktpcli new", "ktpcli set", "ktpcli add", "ktpcli remove",
-                                "ktpcli generate", "ktpcli import-text", "ktpcli diff",
-                                "ktpcli program", "ktpcli read-config", "ktpcli produce"}) {
+    for (const char* command :
+         {"ktpcli new", "ktpcli set", "ktpcli add", "ktpcli remove", "ktpcli generate",
+          "ktpcli import-text", "ktpcli diff", "ktpcli program", "ktpcli read-config",
+          "ktpcli produce", "ktpcli vif", "ktpcli vif-import"}) {
         EXPECT_NE(script.find(command), std::string::npos) << command;
     }
     TempDir dir;

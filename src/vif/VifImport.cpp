@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "vif/VifImport.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "base/Text.h"
+#include "base/TextFile.h"
+#include "config/ParameterList.h"
+#include "config/ShapeEditors.h"
+#include "config/ValueEntry.h"
+#include "project/ChipModels.h"
+#include "project/ProjectDialog.h"
+#include "vif/VifCommands.h"
+#include "vif/VifFields.h"
+
+namespace ktp {
+
+namespace {
+
+constexpr uint32_t kDisplayPortSvid = 0xFF01;
+constexpr int kCableModel = 2;
+constexpr VifField kSvidField{"SVID", 0x03, 1, 0, VifKind::kHex, {}, 4};
+
+bool HasChildNamed(const VifElement* element, std::string_view name) {
+    if (!element)
+        return false;
+    for (const VifElement& child : element->children) {
+        if (child.name == name)
+            return true;
+    }
+    return false;
+}
+
+std::string Shown(const std::optional<std::string>& value) {
+    return value ? PrintableName(*value) : std::string("(no value)");
+}
+
+// Runs an editor operation with the page's log captured: its lines (a range, a refusal) are
+// the window's conversation with a user, not the import's; a refusal is returned instead.
+class Quiet {
+  public:
+    explicit Quiet(DataList& page) : page_(page), previous_(page.logFilter) {
+        page_.logFilter = &captured_;
+    }
+    ~Quiet() { page_.logFilter = previous_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+    // The last line captured, without its line end.
+    std::string LastLine() const {
+        std::string text = captured_.Text();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const size_t start = text.find_last_of('\n');
+        return start == std::string::npos ? text : text.substr(start + 1);
+    }
+
+  private:
+    DataList& page_;
+    LogSink* previous_;
+    StringLog captured_;
+};
+
+class Importer {
+  public:
+    Importer(DataList& page, int model)
+        : page_(page), model_(model), modelName_(std::string(ModelName(model))) {}
+
+    bool Build(const VifElement& component) {
+        ProjectDialogState state;
+        ProjectDialog dialog(page_, state);
+        {
+            Quiet quiet(page_);
+            dialog.ModelChange(model_);
+        }
+        if (dialog.supportedRows().empty())
+            return false;
+        // Every command of the model, but a capabilities command the VIF has no PDO for.
+        for (size_t i = 0; i < state.SupportedCommands.size(); ++i) {
+            const int identifier = RecordIdentifier(state.SupportedCommands[i]);
+            if ((identifier == 0x00 && !HasChildNamed(component.Child("SrcPdoList"), "SrcPDO")) ||
+                (identifier == 0x01 && !HasChildNamed(component.Child("SnkPdoList"), "SnkPDO")))
+                continue;
+            dialog.RecordSupportedSelection({static_cast<int>(i)});
+            dialog.Add();
+        }
+        Quiet quiet(page_);
+        return dialog.Create();
+    }
+
+    void Run(const VifElement& root, const VifElement& component) {
+        TopLevel(root);
+        Pdos(component, 0x01);
+        Pdos(component, 0x00);
+        Rules(component);
+        Svids(component);
+        RoleFlags(component);
+        // Fields that the chip model fixes, as every model has them.
+        if (const VifElement* connector = component.Child("Connector_Type");
+            connector && connector->value == "2")
+            handled_.insert(connector->name);
+        if (const VifElement* pd = component.Child("USB_PD_Support"); pd && pd->value == "true")
+            handled_.insert(pd->name);
+        // The alternate mode roles follow from the product types taken above.
+        handled_.insert("Type_C_Is_Alt_Mode_Adapter");
+        handled_.insert("Type_C_Is_Alt_Mode_Controller");
+        for (const VifElement& child : component.children) {
+            if (!handled_.count(child.name))
+                NotTaken(Label(child), "a project holds no such value");
+        }
+        page_.history.Reset(page_, false);
+    }
+
+  private:
+    void NotTaken(const std::string& field, const std::string& why) {
+        page_.AppendLog(Format(kVifNotTakenFormat, field.c_str(), why.c_str()));
+    }
+
+    static std::string Label(const VifElement& element, const std::string& prefix = {}) {
+        std::string label = prefix + PrintableName(element.name);
+        if (element.value)
+            label += " = " + Shown(element.value);
+        else if (!element.text.empty())
+            label += " = " + PrintableName(element.text);
+        return label;
+    }
+
+    std::vector<VifCommand> Commands() const { return VifCommandsOf(page_); }
+
+    const std::vector<ItemId>& SubItems(ItemId parent) const { return page_.tree.Children(parent); }
+
+    // Stores `text` in row `row` of `item` as the window would: an option chosen by its
+    // number, or a text typed into the edit box and committed. False with the reason.
+    bool Store(ItemId item, int row, const std::string& text, std::string& why) {
+        Quiet quiet(page_);
+        SelectItem(page_, item);
+        const EditorOpening box = OpenValueEditor(page_, row, 1);
+        const int record = page_.tree.Data(item);
+        if (box.editor == OpenEditor::kOptionBox) {
+            const uint32_t j = ReadDec(text);
+            if (j >= box.entries.size()) {
+                why = Format("%s offers %zu choices there", modelName_.c_str(), box.entries.size());
+                return false;
+            }
+            if (static_cast<int>(j) != box.selectedEntry &&
+                CommitOption(page_, static_cast<int>(j)) == OptionOutcome::kRefused) {
+                why = Format("refused by %s (%s)", modelName_.c_str(), quiet.LastLine().c_str());
+                return false;
+            }
+        } else if (box.editor == OpenEditor::kEditBox) {
+            if (!CommitValue(page_, text).stored) {
+                why =
+                    Format("out of %s's limits (%s)", modelName_.c_str(), quiet.LastLine().c_str());
+                return false;
+            }
+        } else {
+            why = Format("%s has no such parameter", modelName_.c_str());
+            return false;
+        }
+        // A choice the editor turns into another (a cable's lower product types) is no take.
+        const std::string& stored = page_.values.RowValue(record, row);
+        if (ReadDec(stored) != ReadDec(text) ||
+            (text.size() > 1 && text[1] == 'x' && ReadHex(stored) != ReadHex(text))) {
+            why = Format("%s stored %s instead", modelName_.c_str(), stored.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // Sets `field` of `command` from `element`; a line names what is not taken.
+    bool Apply(const VifField& field, const VifCommand& command, const VifElement& element,
+               const std::string& prefix) {
+        const std::string label = Label(element, prefix);
+        if (!element.value) {
+            NotTaken(label, "it has no value attribute");
+            return false;
+        }
+        std::string why;
+        const auto text =
+            FromVif(field, *element.value, page_.values.RowValue(command.record, field.row), why);
+        if (!text) {
+            NotTaken(label, why);
+            return false;
+        }
+        const auto key = std::make_pair(command.record, field.row);
+        if (const auto known = stored_.find(key); known != stored_.end()) {
+            if (known->second.second != *text) {
+                NotTaken(label,
+                         Format("the project holds one value for %s and %s; %s's was taken",
+                                known->second.first.c_str(), std::string(field.element).c_str(),
+                                known->second.first.c_str()));
+            }
+            return false;
+        }
+        if (!Store(command.item, field.row, *text, why)) {
+            NotTaken(label, why);
+            return false;
+        }
+        stored_[key] = {std::string(field.element), *text};
+        return true;
+    }
+
+    // Makes `parent` hold `count` sub-items with Add and Remove; how many it holds then.
+    size_t Resize(ItemId parent, size_t count) {
+        Quiet quiet(page_);
+        while (SubItems(parent).size() < count) {
+            const size_t before = SubItems(parent).size();
+            SelectItem(page_, parent);
+            Add(page_);
+            if (SubItems(parent).size() == before)
+                break;
+        }
+        while (SubItems(parent).size() > count) {
+            const size_t before = SubItems(parent).size();
+            SelectItem(page_, SubItems(parent).back());
+            Remove(page_);
+            if (SubItems(parent).size() == before)
+                break;
+        }
+        return SubItems(parent).size();
+    }
+
+    void TopLevel(const VifElement& root) {
+        bool firstComponent = true;
+        for (const VifElement& child : root.children) {
+            if (child.name == "VIF_Specification" || child.name == "VIF_App")
+                continue;  // about the file, not the product
+            if (child.name == "Component") {
+                if (!firstComponent)
+                    NotTaken("Component", "a project holds one port; the first was taken");
+                firstComponent = false;
+                continue;
+            }
+            if (child.name == "VIF_Product_Type") {
+                const bool cable = child.value == "1";
+                if (cable != (model_ == kCableModel)) {
+                    NotTaken(Label(child), Format("a %s is %s", modelName_.c_str(),
+                                                  cable ? "no cable plug" : "a cable plug"));
+                }
+                continue;
+            }
+            NotTaken(Label(child),
+                     "a project holds no such value (the VIF export takes it from "
+                     "vif.ini or the command line)");
+        }
+    }
+
+    void Pdos(const VifElement& component, int identifier) {
+        const bool sink = identifier == 0x01;
+        const std::string listName = sink ? "SnkPdoList" : "SrcPdoList";
+        const std::string itemName = sink ? "SnkPDO" : "SrcPDO";
+        const std::string countName = sink ? "Num_Snk_PDOs" : "Num_Src_PDOs";
+        const std::string typeName(VifSupplyTypeElement(identifier));
+        handled_.insert(listName);
+        handled_.insert(countName);
+        const VifElement* list = component.Child(listName);
+        if (!list)
+            return;
+
+        // The PDOs whose supply type the project holds, with their number in the VIF.
+        std::vector<std::pair<std::string, const VifElement*>> pdos;
+        int number = 0;
+        for (const VifElement& pdo : list->children) {
+            if (pdo.name != itemName) {
+                NotTaken(listName + " " + PrintableName(pdo.name), "not a PDO");
+                continue;
+            }
+            const std::string name = Format("%s%d ", itemName.c_str(), ++number);
+            const VifElement* type = pdo.Child(typeName);
+            const auto value = type && type->value ? ReadVifNumber(*type->value) : std::nullopt;
+            if (!value || *value > 2) {
+                NotTaken(type ? Label(*type, name) : name + typeName,
+                         "a project holds fixed, battery and variable PDOs only; the PDO is not "
+                         "taken");
+                continue;
+            }
+            pdos.emplace_back(name, &pdo);
+        }
+        if (const VifElement* count = component.Child(countName)) {
+            if (count->value != std::to_string(number))
+                NotTaken(Label(*count), Format("%s holds %d PDOs", listName.c_str(), number));
+        }
+        if (pdos.empty())
+            return;
+        const auto commands = Commands();
+        const VifCommand* capabilities = FirstVifCommand(commands, identifier, 0);
+        if (!capabilities) {
+            for (const auto& [name, pdo] : pdos) {
+                NotTaken(name + typeName, Format("a %s project holds no %s", modelName_.c_str(),
+                                                 sink ? "sink PDOs" : "source PDOs"));
+            }
+            return;
+        }
+        const ItemId parent = capabilities->item;
+        const size_t held = Resize(parent, pdos.size());
+        for (size_t i = 0; i < pdos.size(); ++i) {
+            const auto& [name, pdo] = pdos[i];
+            if (i >= held) {
+                NotTaken(name + typeName,
+                         Format("a %s project holds at most %zu %s", modelName_.c_str(), held,
+                                sink ? "sink PDOs" : "source PDOs"));
+                continue;
+            }
+            const VifElement& type = *pdo->Child(typeName);
+            const int subIndex = static_cast<int>(*ReadVifNumber(*type.value)) + 1;
+            std::string why;
+            if (!Store(SubItems(parent)[i], 0, std::to_string(subIndex - 1), why)) {
+                NotTaken(Label(type, name), why + "; the PDO keeps its defaults");
+                continue;
+            }
+            const ItemId item = SubItems(parent)[i];
+            const VifCommand command{item, page_.tree.Data(item), identifier, subIndex};
+            std::set<std::string> taken{typeName};
+            for (const VifField& field : VifPdoFields(identifier, subIndex)) {
+                taken.insert(std::string(field.element));
+                const VifElement* element = pdo->Child(field.element);
+                if (!element) {
+                    NotTaken(name + std::string(field.element),
+                             "missing; the catalogue's default stays");
+                    continue;
+                }
+                Apply(field, command, *element, name);
+            }
+            for (const VifElement& child : pdo->children) {
+                if (!taken.count(child.name))
+                    NotTaken(Label(child, name), "a PDO of this supply type holds no such value");
+            }
+        }
+    }
+
+    void Rules(const VifElement& component) {
+        std::set<std::string> applied;
+        for (const VifField& field : VifComponentFields()) {
+            const VifElement* element = component.Child(field.element);
+            if (!element)
+                continue;
+            handled_.insert(element->name);
+            const auto commands = Commands();
+            const VifCommand* command = FirstVifCommand(commands, field.identifier, field.subIndex);
+            if (!command)
+                continue;
+            // A field that cannot be read is named once, not once for each place it goes to.
+            if (applied.insert(element->name).second || element->value)
+                Apply(field, *command, *element, {});
+        }
+        for (const VifField& field : VifComponentFields()) {
+            const std::string name(field.element);
+            if (component.Child(name) && !applied.count(name)) {
+                applied.insert(name);
+                NotTaken(Label(*component.Child(name)),
+                         Format("a %s project holds no command for it", modelName_.c_str()));
+            }
+        }
+    }
+
+    void Svids(const VifElement& component) {
+        const bool cable = model_ == kCableModel;
+        const std::string tail = cable ? "" : "_SOP";
+        const std::string listName = cable ? "CableSVIDList" : "SOPSVIDList";
+        const std::string itemName = cable ? "CableSVID" : "SOPSVID";
+        // The SVID counts follow from the list.
+        for (const std::string_view base : {"SVID_Fixed", "Num_SVIDs_Min", "Num_SVIDs_Max"}) {
+            const std::string name(base);
+            handled_.insert(cable ? (name == "SVID_Fixed" ? name : "Cable_" + name) : name + tail);
+        }
+        handled_.insert(listName);
+        const VifElement* list = component.Child(listName);
+        std::vector<const VifElement*> svids;
+        if (list) {
+            for (const VifElement& svid : list->children) {
+                if (svid.name == itemName)
+                    svids.push_back(&svid);
+                else
+                    NotTaken(listName + " " + PrintableName(svid.name), "not an SVID");
+            }
+        }
+        const auto commands = Commands();
+        const VifCommand* discover = FirstVifCommand(commands, 0x03, 0);
+        if (!discover) {
+            for (size_t i = 0; i < svids.size(); ++i) {
+                NotTaken(Format("%s%zu", itemName.c_str(), i + 1),
+                         Format("a %s project holds no SVIDs", modelName_.c_str()));
+            }
+            return;
+        }
+        const size_t held = Resize(discover->item, svids.size());
+        if (held > svids.size()) {
+            NotTaken(listName, Format("the project keeps %zu SVIDs that cannot be removed",
+                                      held - svids.size()));
+        }
+        for (size_t i = 0; i < svids.size(); ++i) {
+            const std::string prefix = Format("%s%zu ", itemName.c_str(), i + 1);
+            const VifElement* value = svids[i]->Child("SVID" + tail);
+            if (i >= held) {
+                NotTaken(prefix + "SVID" + tail,
+                         Format("a %s project holds at most %zu SVIDs", modelName_.c_str(), held));
+                continue;
+            }
+            if (!value) {
+                NotTaken(prefix + "SVID" + tail, "missing; the catalogue's default stays");
+                continue;
+            }
+            const ItemId item = SubItems(discover->item)[i];
+            const VifCommand command{item, page_.tree.Data(item), 0x03, 1};
+            if (!Apply(kSvidField, command, *value, prefix))
+                continue;
+            Modes(*svids[i], ReadHex(page_.values.RowValue(command.record, 0)), prefix);
+        }
+    }
+
+    // The modes of one SVID: DisplayPort's first mode goes to the DisplayPort Mode command.
+    void Modes(const VifElement& svid, uint32_t number, const std::string& prefix) {
+        const bool cable = model_ == kCableModel;
+        const std::string tail = cable ? "" : "_SOP";
+        const VifElement* list = svid.Child(cable ? "CableSVIDModeList" : "SOPSVIDModeList");
+        if (!list || list->children.empty())
+            return;
+        if (number != kDisplayPortSvid) {
+            NotTaken(prefix + PrintableName(list->name),
+                     "a project holds the modes of DisplayPort (FF01) only");
+            return;
+        }
+        for (size_t i = 1; i < list->children.size(); ++i) {
+            NotTaken(Format("%sMode%zu", prefix.c_str(), i + 1),
+                     "a project holds one DisplayPort mode");
+        }
+        const VifElement* recognition =
+            list->children.front().Child("SVID_Mode_Recog_Value" + tail);
+        const auto vdo =
+            recognition && recognition->value ? ReadVifNumber(*recognition->value) : std::nullopt;
+        if (!vdo) {
+            NotTaken(prefix + "SVID_Mode_Recog_Value" + tail,
+                     "missing or not a number; the DisplayPort Mode keeps its defaults");
+            return;
+        }
+        const std::string label = Label(*recognition, prefix);
+        const auto commands = Commands();
+        const VifCommand* mode = FirstVifCommand(commands, cable ? 0x0D : 0x08, 1);
+        if (!mode) {
+            NotTaken(label, Format("a %s project holds no DisplayPort Mode", modelName_.c_str()));
+            return;
+        }
+        std::array<uint32_t, kDisplayPortModeRows> rows{};
+        uint32_t unheld = 0;
+        DisplayPortModeRows(*vdo, rows, unheld);
+        if (unheld != 0) {
+            NotTaken(label, Format("bits 0x%08X of the mode are held by no parameter", unheld));
+        }
+        for (int row = 0; row < kDisplayPortModeRows; ++row) {
+            std::string why;
+            if (!Store(mode->item, row, std::to_string(rows[static_cast<size_t>(row)]), why))
+                NotTaken(Format("%s (parameter %d)", label.c_str(), row + 1), why);
+        }
+    }
+
+    // The role bits of the first fixed PDOs follow the port's roles: Dual-Role Power for a
+    // dual-role port, Dual-Role Data when it swaps its data role either way.
+    void RoleFlags(const VifElement& component) {
+        const VifElement* portType = component.Child("PD_Port_Type");
+        const VifElement* toDfp = component.Child("DR_Swap_To_DFP_Supported");
+        const VifElement* toUfp = component.Child("DR_Swap_To_UFP_Supported");
+        const auto commands = Commands();
+        for (const int identifier : {0x00, 0x01}) {
+            const VifCommand* pdo = FirstVifCommand(commands, identifier, 1);
+            if (!pdo)
+                continue;
+            std::string why;
+            if (portType && portType->value)
+                Store(pdo->item, 1, portType->value == "4" ? "1" : "0", why);
+            if ((toDfp && toDfp->value) || (toUfp && toUfp->value)) {
+                const bool swaps =
+                    (toDfp && toDfp->value == "true") || (toUfp && toUfp->value == "true");
+                Store(pdo->item, 5, swaps ? "1" : "0", why);
+            }
+        }
+    }
+
+    DataList& page_;
+    int model_;
+    std::string modelName_;
+    std::set<std::string> handled_;
+    std::map<std::pair<int, int>, std::pair<std::string, std::string>> stored_;
+};
+
+const VifElement* FirstComponent(const VifElement& root) {
+    return root.Child("Component");
+}
+
+}  // namespace
+
+int SuggestModel(const VifElement& root) {
+    const VifElement* component = FirstComponent(root);
+    const VifElement* productType = root.Child("VIF_Product_Type");
+    if (productType && productType->value == "1")
+        return kCableModel;
+    if (!component)
+        return 0;
+    const VifElement* ufp = component->Child("Product_Type_UFP_SOP");
+    if (ufp && ufp->value == "5")
+        return 1;  // an alternate mode adapter
+    if (HasChildNamed(component->Child("SrcPdoList"), "SrcPDO"))
+        return 0;  // a source or dual-role port
+    return HasChildNamed(component->Child("SOPSVIDList"), "SOPSVID") ? 0 : 3;
+}
+
+bool ImportVif(DataList& page, const VifElement& root, int modelNumber, std::string_view name) {
+    const VifElement* component = FirstComponent(root);
+    const std::string file(name);
+    if (!component) {
+        page.AppendLog(Format(kVifRefusedFormat, file.c_str(), "it holds no Component"));
+        return false;
+    }
+    Importer importer(page, modelNumber);
+    if (!importer.Build(*component)) {
+        page.AppendLog(Format(kVifRefusedFormat, file.c_str(),
+                              Format("the default list of %s offers no command",
+                                     std::string(ModelName(modelNumber)).c_str())
+                                  .c_str()));
+        return false;
+    }
+    importer.Run(root, *component);
+    page.AppendLog(
+        Format(kVifImportedFormat, file.c_str(), std::string(ModelName(modelNumber)).c_str()));
+    return true;
+}
+
+bool ImportVifFile(DataList& page, const std::filesystem::path& path,
+                   std::optional<int> modelNumber) {
+    if (path.empty())
+        return false;  // a cancelled file dialog
+    const std::string name = path.filename().string();
+    const FileContent content = ReadFileWithin(path, kMaxVifBytes);
+    if (!content) {
+        page.AppendLog(Format(kVifRefusedFormat, name.c_str(),
+                              content.status == FileContent::kTooLarge
+                                  ? Format("it is larger than %zu bytes", kMaxVifBytes).c_str()
+                                  : content.why.c_str()));
+        return false;
+    }
+    const VifParse parsed = ParseVifXml(content.bytes);
+    if (!parsed.root) {
+        page.AppendLog(Format(kVifRefusedFormat, name.c_str(), parsed.why.c_str()));
+        return false;
+    }
+    if (!modelNumber) {
+        modelNumber = SuggestModel(*parsed.root);
+        static constexpr const char* kKinds[] = {"a dual-role port", "an alternate mode adapter",
+                                                 "a cable plug", "a sink port"};
+        page.AppendLog(Format(kVifModelFormat, name.c_str(),
+                              kKinds[static_cast<size_t>(*modelNumber)],
+                              std::string(ModelName(*modelNumber)).c_str()));
+    }
+    return ImportVif(page, *parsed.root, *modelNumber, name);
+}
+
+}  // namespace ktp

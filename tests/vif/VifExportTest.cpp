@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: Apache-2.0
+// The VIF of a project: its fields from the project, what the project cannot know from the
+// command line, vif.ini or the model, the warnings, and the written file.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "base/Text.h"
+#include "vif/VifFixture.h"
+#include "vif/VifXml.h"
+
+namespace ktp::test {
+namespace {
+
+const VifElement* Find(const VifElement& root, std::initializer_list<std::string_view> path) {
+    const VifElement* element = &root;
+    for (std::string_view name : path) {
+        element = element->Child(name);
+        if (!element)
+            return nullptr;
+    }
+    return element;
+}
+
+// "value|text" of the element at `path`, or "missing".
+std::string At(const VifElement& root, std::initializer_list<std::string_view> path) {
+    const VifElement* element = Find(root, path);
+    return element ? element->value.value_or("") + "|" + element->text : "missing";
+}
+
+VifIdentity FullIdentity() {
+    VifIdentity identity;
+    identity.vendorName = "ACME";
+    identity.modelPartNumber = "X-1";
+    identity.productRevision = "B";
+    identity.tid = "1234";
+    identity.certificationType = 0;
+    return identity;
+}
+
+VifExportRequest Request(const VifIdentity& identity) {
+    VifExportRequest request;
+    request.identity = identity;
+    return request;
+}
+
+using VifExportTest = VifFixture;
+
+TEST_F(VifExportTest, EveryExampleGivesWellFormedXmlInTheVifNamespace) {
+    for (const char* model : kExampleModels) {
+        SCOPED_TRACE(model);
+        OpenExample(model);
+        VifExportRequest request;
+        request.identity = FullIdentity();
+        const VifExport vif = MakeVif(page, request);
+        EXPECT_EQ(vif.warnings, std::vector<std::string>());
+        const std::string xml = WriteVifXml(vif.root);
+        EXPECT_NE(xml.find("<vif:VIF xmlns:vif=\"http://usb.org/VendorInfoFile.xsd\">"),
+                  std::string::npos);
+        const VifParse parsed = ParseVifXml(xml);
+        ASSERT_TRUE(parsed.root) << parsed.why;
+        EXPECT_EQ(At(*parsed.root, {"Vendor_Name"}), "|ACME");
+        EXPECT_EQ(At(*parsed.root, {"Component", "Connector_Type"}), "2|USB Type-C");
+    }
+}
+
+TEST_F(VifExportTest, TheDualRolePortsFieldsComeFromItsCommands) {
+    OpenExample("KTP6190");
+    const VifElement root = MakeVif(page, Request(FullIdentity())).root;
+    EXPECT_EQ(At(root, {"VIF_Product_Type"}), "0|Port Product");
+    EXPECT_EQ(At(root, {"Component", "PD_Port_Type"}), "4|DRP");
+    EXPECT_EQ(At(root, {"Component", "Type_C_State_Machine"}), "2|DRP");
+    EXPECT_EQ(At(root, {"Component", "Accepts_PR_Swap_As_Src"}), "true|YES");
+    EXPECT_EQ(At(root, {"Component", "DR_Swap_To_DFP_Supported"}), "true|YES");
+    EXPECT_EQ(At(root, {"Component", "Type_C_Implements_Try_SRC"}), "false|NO");
+    EXPECT_EQ(At(root, {"Component", "Num_Src_PDOs"}), "1|");
+    EXPECT_EQ(At(root, {"Component", "SrcPdoList", "SrcPDO", "Src_PDO_Voltage"}), "100|5000 mV");
+    EXPECT_EQ(At(root, {"Component", "SrcPdoList", "SrcPDO", "Src_PDO_Max_Current"}),
+              "300|3000 mA");
+    EXPECT_EQ(At(root, {"Component", "SnkPdoList", "SnkPDO", "Snk_PDO_Op_Current"}), "300|3000 mA");
+    EXPECT_EQ(At(root, {"Component", "PID_SOP"}), "24976|6190");
+    EXPECT_EQ(At(root, {"Component", "Product_Type_UFP_SOP"}), "2|PDUSB Peripheral");
+    EXPECT_EQ(At(root, {"Component", "Num_SVIDs_Max_SOP"}), "1|");
+    EXPECT_EQ(At(root, {"Component", "SOPSVIDList", "SOPSVID", "SVID_SOP"}), "65281|FF01");
+    EXPECT_EQ(At(root, {"Component", "SOPSVIDList", "SOPSVID", "SOPSVIDModeList", "SOPSVIDMode",
+                        "SVID_Mode_Recog_Value_SOP"}),
+              "793671|0x000C1C47");
+}
+
+TEST_F(VifExportTest, TheAdapterWritesItsAmaVdoAndTheCablePlugItsCableFields) {
+    OpenExample("KTP5281");
+    const VifElement adapter = MakeVif(page, Request(FullIdentity())).root;
+    EXPECT_EQ(At(adapter, {"Component", "PD_Port_Type"}), "0|Consumer Only");
+    EXPECT_EQ(At(adapter, {"Component", "Type_C_Is_Alt_Mode_Adapter"}), "true|YES");
+    EXPECT_EQ(At(adapter, {"Component", "AMA_VCONN_Power"}), "0|1W");
+    EXPECT_EQ(At(adapter, {"Component", "AMA_Superspeed_Support"}), "3|USB 2.0 billboard only");
+    EXPECT_EQ(At(adapter, {"Component", "SrcPdoList"}), "missing");
+    EXPECT_EQ(At(adapter, {"Component", "SnkPdoList", "SnkPDO", "Snk_PDO_Op_Current"}),
+              "150|1500 mA");
+
+    OpenExample("KTP5263");
+    const VifElement cable = MakeVif(page, Request(FullIdentity())).root;
+    EXPECT_EQ(At(cable, {"VIF_Product_Type"}), "1|Cable");
+    EXPECT_EQ(At(cable, {"Component", "Product_Type"}), "3|Passive Cable");
+    EXPECT_EQ(At(cable, {"Component", "PID"}), "21091|5263");
+    EXPECT_EQ(At(cable, {"Component", "Cable_VBUS_Current"}), "2|5A");
+    EXPECT_EQ(At(cable, {"Component", "Cable_USB_Highest_Speed"}), "2|USB 3.2/USB4 Gen2");
+    EXPECT_EQ(At(cable, {"Component", "Type_C_To_Type_A_B_C"}), "2|USB Type-C");
+    EXPECT_EQ(At(cable, {"Component", "Cable_Num_SVIDs_Max"}), "0|");
+    EXPECT_EQ(At(cable, {"Component", "PID_SOP"}), "missing");
+}
+
+TEST_F(VifExportTest, UnknownFieldsArePlaceholdersWithOneWarningEach) {
+    OpenExample("KTP5265");
+    const VifExport vif = MakeVif(page, {});
+    EXPECT_EQ(At(vif.root, {"Vendor_Name"}), "|FIX-ME");
+    EXPECT_EQ(At(vif.root, {"Certification_Type"}), "0|FIX-ME");
+    const std::vector<std::string> expected = {
+        "Vendor_Name is not known; written as FIX-ME: fill it in (--vendor-name, or Vendor_Name "
+        "in vif.ini beside the project)",
+        "Model_Part_Number is not known; written as FIX-ME: fill it in (--model-part-number, or "
+        "Model_Part_Number in vif.ini beside the project)",
+        "Product_Revision is not known; written as FIX-ME: fill it in (--product-revision, or "
+        "Product_Revision in vif.ini beside the project)",
+        "TID is not known; written as FIX-ME: fill it in (--tid, or TID in vif.ini beside the "
+        "project)",
+        "Certification_Type is not known; written as 0 (FIX-ME): fill it in "
+        "(--certification-type, or Certification_Type in vif.ini beside the project)",
+    };
+    EXPECT_EQ(vif.warnings, expected);
+}
+
+TEST_F(VifExportTest, OptionsOverVifIniOverTheModelsFacts) {
+    WriteFile(dir / "vif.ini",
+              "; written by hand\r\n"
+              "[VIF]\r\n"
+              "Vendor_Name = Ini Vendor\r\n"
+              "TID = 42\r\n"
+              "Certification_Type = Reference Platform\r\n"
+              "Connector_Type = 0\r\n"
+              "Colour = blue\r\n"
+              "Certification_Type = 7\r\n"
+              "no equals sign\r\n");
+    const VifIdentity ini = ReadVifIni(dir / "vif.ini", log);
+    EXPECT_EQ(log.Take(),
+              "vif.ini line 7: 'Colour' is no field of vif.ini (Vendor_Name, Model_Part_Number, "
+              "Product_Revision, TID, Certification_Type, Connector_Type)\r\n"
+              "vif.ini line 8: Certification_Type takes 0 (End Product), 1 (Reference Platform) "
+              "or 2 (Silicon), not '7'\r\n"
+              "vif.ini line 9: not KEY = VALUE\r\n");
+    VifIdentity given;
+    std::string why;
+    ASSERT_TRUE(SetIdentityField(given, "Vendor_Name", " Given Vendor ", why));
+    const VifIdentity merged = MergeIdentity(given, ini);
+    EXPECT_EQ(merged.vendorName, "Given Vendor");
+    EXPECT_EQ(merged.tid, "42");
+    EXPECT_EQ(merged.certificationType, 1u);
+
+    OpenExample("KTP6190");
+    const VifElement root = MakeVif(page, Request(merged)).root;
+    EXPECT_EQ(At(root, {"Vendor_Name"}), "|Given Vendor");
+    EXPECT_EQ(At(root, {"Certification_Type"}), "1|Reference Platform");
+    EXPECT_EQ(At(root, {"Component", "Connector_Type"}), "0|USB Type-A");
+    EXPECT_EQ(ReadVifIni(dir / "none.ini", log).vendorName, std::nullopt);
+    EXPECT_EQ(log.Take(), "");
+    EXPECT_FALSE(SetIdentityField(given, "Vendor_Name", "  ", why));
+    EXPECT_EQ(why, "Vendor_Name is empty");
+}
+
+TEST_F(VifExportTest, ValuesTheVifCannotHoldExactlyAndTheRulesFindingsAreWarned) {
+    OpenExample("KTP6190");
+    page.values.SetRowValue(2, 7, "5010");  // the source PDO's voltage
+    VifExportRequest request = Request(FullIdentity());
+    request.extraWarnings = {"check: PDO1 (0x00): the first source PDO must be 5 V"};
+    const VifExport vif = MakeVif(page, request);
+    const std::vector<std::string> expected = {
+        "SrcPDO1 Src_PDO_Voltage: PDO1 (0x00) holds 5010, not a whole number of the VIF's unit; "
+        "written as 100 (5000 mV)",
+        "check: PDO1 (0x00): the first source PDO must be 5 V",
+    };
+    EXPECT_EQ(vif.warnings, expected);
+}
+
+TEST_F(VifExportTest, TheFileIsWrittenWholeOrNotAtAll) {
+    OpenExample("KTP5265");
+    ASSERT_TRUE(ExportVif(page, Request(FullIdentity()), dir / "out.xml"));
+    EXPECT_EQ(log.Take(), "VIF written to: " + (dir / "out.xml").string() + "\r\n");
+    const VifParse parsed = ParseVifXml(ReadFile(dir / "out.xml"));
+    ASSERT_TRUE(parsed.root) << parsed.why;
+
+    EXPECT_FALSE(ExportVif(page, Request(FullIdentity()), dir / "no" / "out.xml"));
+    EXPECT_EQ(log.Take().rfind("VIF not written to " + (dir / "no" / "out.xml").string() + ": ", 0),
+              0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+}  // namespace
+}  // namespace ktp::test
