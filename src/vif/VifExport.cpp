@@ -8,6 +8,7 @@
 #include "base/FileWriter.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
+#include "generate/UsbPdRules.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFields.h"
 
@@ -442,6 +443,11 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
 
     for (const std::string& line : request.extraWarnings)
         warnings.push_back(line);
+    // A VIF made from a project that breaks USB PD rules says so: the lab's tests would fail.
+    for (const Finding& finding : CheckUsbPdRules(page)) {
+        if (finding.severity == Severity::kError)
+            warnings.push_back(FindingLine(finding));
+    }
     return out;
 }
 

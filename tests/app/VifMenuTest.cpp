@@ -127,7 +127,8 @@ void VifMenuTest::importMakesANewProjectForTheModelTheVifDescribes() {
     QVERIFY2(log.startsWith("VIF adapter.xml describes an alternate mode adapter: imported for "
                             "KTP5281\n"),
              qPrintable(log));
-    QVERIFY2(log.endsWith("VIF adapter.xml imported into a new KTP5281 project\n"),
+    // The new project's USB PD findings follow, as for any project shown.
+    QVERIFY2(log.contains("VIF adapter.xml imported into a new KTP5281 project\n"),
              qPrintable(log));
     QCOMPARE(RootText(), QString("KTP5281"));
     QCOMPARE(QString::fromStdString(Core().chip.name), QString("KTP5281"));

@@ -179,6 +179,14 @@ TEST_F(VifExportTest, ValuesTheVifCannotHoldExactlyAndTheRulesFindingsAreWarned)
         "check: PDO1 (0x00): the first source PDO must be 5 V",
     };
     EXPECT_EQ(vif.warnings, expected);
+
+    // The errors of the USB PD check are warned by themselves.
+    page.values.SetRowValue(2, 7, "20000");
+    const VifExport broken = MakeVif(page, Request(FullIdentity()));
+    ASSERT_FALSE(broken.warnings.empty());
+    EXPECT_EQ(broken.warnings.back(),
+              "Error pdo-first-vsafe5v: KTP6190/Source Capabilities/PDO1, Voltage (mV): the first "
+              "source PDO must be a fixed 5 V supply (vSafe5V), not a fixed 20.00 V supply");
 }
 
 TEST_F(VifExportTest, TheFileIsWrittenWholeOrNotAtAll) {
