@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // ktpcli generate, export-text, import-text and inspect, in process.
+#include <nlohmann/json.hpp>
+
 #include "cli/CliFixture.h"
 
 namespace ktp::test {
@@ -160,6 +162,50 @@ TEST_F(CliGenerate, WrongCommandLinesExitWithTwo) {
         EXPECT_EQ(Run(args), 2) << args;
         EXPECT_NE(err.find("ktpcli: "), std::string::npos) << args;
     }
+}
+
+TEST_F(CliGenerate, CheckReportsTheRulesAndStrictGenerateRefusesErrors) {
+    // The small list's project: its second PDO repeats the first.
+    ASSERT_EQ(Run("check p.xml"), 1);
+    EXPECT_EQ(out,
+              "Error pdo-duplicate: KTP5281/Source PDO/PDO2: offers the same fixed supply as "
+              "KTP5281/Source PDO\nUSB PD check: 1 error, 0 warnings.\n");
+    ASSERT_EQ(Run("check p.xml --json"), 1);
+    const auto json = nlohmann::json::parse(out);
+    EXPECT_EQ(json["errors"], 1);
+    EXPECT_EQ(json["warnings"], 0);
+    ASSERT_EQ(json["findings"].size(), 1u);
+    EXPECT_EQ(json["findings"][0]["rule"], "pdo-duplicate");
+    EXPECT_EQ(json["findings"][0]["severity"], "error");
+    EXPECT_EQ(json["findings"][0]["command"], "KTP5281/Source PDO/PDO2");
+    EXPECT_EQ(json["findings"][0]["parameter"], "");
+
+    // --strict writes nothing and leaves an older file alone; without it the data is written.
+    WriteFile(dir / "out.hex", "old");
+    EXPECT_EQ(Run("generate p.xml -o out.hex --strict"), 1);
+    EXPECT_EQ(err,
+              "ktpcli: the project breaks 1 USB PD rule(s) (errors of check); --strict writes "
+              "nothing\n");
+    EXPECT_EQ(ReadFile(dir / "out.hex"), "old");
+    EXPECT_EQ(Run("generate p.xml -o out.hex"), 0);
+    EXPECT_NE(ReadFile(dir / "out.hex"), "old");
+
+    // A project that breaks no rule passes, strict or not.
+    std::string project = ReadFile(dir / "p.xml");
+    const size_t second = project.find("{PDO2,");
+    ASSERT_NE(second, std::string::npos);
+    project.erase(second, project.find('\n', second) + 1 - second);
+    WriteFile(dir / "one.xml", project);
+    EXPECT_EQ(Run("check one.xml"), 0) << out;
+    EXPECT_EQ(Run("generate one.xml -o one.hex --strict"), 0) << out << err;
+
+    // Nothing to read: one line and 1; no project named: 2.
+    EXPECT_EQ(Run("check missing.xml"), 1);
+    EXPECT_EQ(err, "ktpcli: cannot read project file 'missing.xml'\n");
+    WriteFile(dir / "big.xml", std::string(2 * 1024 * 1024, 'a'));
+    EXPECT_EQ(Run("check big.xml"), 1);
+    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+    EXPECT_EQ(Run("check"), 2);
 }
 
 }  // namespace
