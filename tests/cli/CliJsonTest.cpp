@@ -181,6 +181,26 @@ struct SchemaCheck {
     }
 
     // inspect's object; read-config's adds "port", and its "file" may be null.
+    void Check(const json& report) {
+        Keys(report,
+             {{"project", kString},
+              {"errors", kNumber},
+              {"warnings", kNumber},
+              {"findings", kArray}},
+             "check");
+        if (!failures.empty())
+            return;
+        for (const json& finding : report["findings"]) {
+            Keys(finding,
+                 {{"rule", kString},
+                  {"severity", kString},
+                  {"command", kString},
+                  {"parameter", kString},
+                  {"message", kString}},
+                 "finding");
+        }
+    }
+
     void Inspect(const json& report, bool readConfig) {
         if (readConfig) {
             Keys(report,
@@ -294,6 +314,10 @@ TEST_F(CliJson, EveryExamplesJsonFollowsTheDocumentedSchema) {
         }
         ASSERT_EQ(Run("show " + example), 0);
         EXPECT_EQ(out, text) << example;
+
+        ASSERT_EQ(Run("check --json " + example), 0) << err;
+        check.Check(json::parse(out));
+        EXPECT_EQ(Failures(check), "") << example;
 
         ASSERT_EQ(Run("generate " + example + " -o customer.hex"), 0) << err;
         ASSERT_EQ(Run("inspect --json customer.hex"), 0) << err;
