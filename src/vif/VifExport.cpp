@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "generate/UsbPdRules.h"
+#include "state/RecordTable.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFields.h"
 
@@ -139,7 +140,7 @@ void AddPdoList(const DataList& page, const std::vector<Command>& commands, int 
     const std::vector<Command> pdos = SubItemsOf(page, commands, identifier);
     if (pdos.empty())
         return;
-    const bool sink = identifier == 0x01;
+    const bool sink = identifier == record::kSinkPdos;
     VifElement& list = component.Add(sink ? "SnkPdoList" : "SrcPdoList");
     int number = 0;
     for (const Command& pdo : pdos) {
@@ -201,9 +202,9 @@ std::optional<uint32_t> DisplayPortMode(const DataList& page, const std::vector<
 // element names carry no "_SOP").
 void AddSvids(const DataList& page, const std::vector<Command>& commands, bool cable,
               FieldList& fields, VifElement& component, std::vector<std::string>& warnings) {
-    if (!FirstOf(commands, 0x03, 0))
+    if (!FirstOf(commands, record::kSvids, 0))
         return;
-    const std::vector<Command> svids = SubItemsOf(page, commands, 0x03);
+    const std::vector<Command> svids = SubItemsOf(page, commands, record::kSvids);
     const std::string tail = cable ? "" : "_SOP";
     const std::string anchor = cable ? "Max_VBUS_Voltage_Vdm_V2" : "bcdDevice_SOP";
     const auto count = static_cast<uint32_t>(svids.size());
@@ -212,7 +213,8 @@ void AddSvids(const DataList& page, const std::vector<Command>& commands, bool c
     fields.PutAfter(anchor, Number(cable ? "Cable_Num_SVIDs_Max" : "Num_SVIDs_Max_SOP", count));
     if (svids.empty())
         return;
-    const auto mode = DisplayPortMode(page, commands, cable ? 0x0D : 0x08, warnings);
+    const auto mode = DisplayPortMode(
+        page, commands, cable ? record::kCableDisplayPortMode : record::kDisplayPortMode, warnings);
     VifElement& list = component.Add(cable ? "CableSVIDList" : "SOPSVIDList");
     for (const Command& command : svids) {
         const uint32_t svid = ReadHex(Slot(page, command, 0));
@@ -412,21 +414,23 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
 
     // Fields worked out from others: the alternate mode roles from the product types, the
     // number of PDOs from the lists.
-    if (const Command* header = FirstOf(commands, 0x02, 1)) {
+    if (const Command* header = FirstOf(commands, record::kIdentity, 1)) {
         fields.PutAfter("Type_C_Sources_VCONN", Bool("Type_C_Is_Alt_Mode_Controller",
                                                      ReadDec(Slot(page, *header, 4)) == 4));
         fields.PutAfter("Type_C_Sources_VCONN",
                         Bool("Type_C_Is_Alt_Mode_Adapter", ReadDec(Slot(page, *header, 2)) == 5));
     }
-    if (FirstOf(commands, 0x00, 0)) {
+    if (FirstOf(commands, record::kSourcePdos, 0)) {
         fields.PutAfter(
             "USB_Suspend_May_Be_Cleared",
-            Number("Num_Src_PDOs", static_cast<uint32_t>(SubItemsOf(page, commands, 0x00).size())));
+            Number("Num_Src_PDOs",
+                   static_cast<uint32_t>(SubItemsOf(page, commands, record::kSourcePdos).size())));
     }
-    if (FirstOf(commands, 0x01, 0)) {
+    if (FirstOf(commands, record::kSinkPdos, 0)) {
         fields.PutAfter(
             "FR_Swap_Reqd_Type_C_Current_As_Initial_Source",
-            Number("Num_Snk_PDOs", static_cast<uint32_t>(SubItemsOf(page, commands, 0x01).size())));
+            Number("Num_Snk_PDOs",
+                   static_cast<uint32_t>(SubItemsOf(page, commands, record::kSinkPdos).size())));
     }
     VifElement lists;
     AddSvids(page, commands, cable, fields, lists, warnings);
@@ -436,8 +440,8 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
             fields.Put(field, *command);
     }
     component.children = fields.Take();
-    AddPdoList(page, commands, 0x01, component, warnings);
-    AddPdoList(page, commands, 0x00, component, warnings);
+    AddPdoList(page, commands, record::kSinkPdos, component, warnings);
+    AddPdoList(page, commands, record::kSourcePdos, component, warnings);
     for (VifElement& list : lists.children)
         component.children.push_back(std::move(list));
 

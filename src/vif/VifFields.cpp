@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/Text.h"
+#include "state/RecordTable.h"
 
 namespace ktp {
 
@@ -79,132 +80,133 @@ constexpr VifChoice kConnectorTypes[] = {
 // Identifiers: 0x00 Source Capabilities, 0x01 Sink Capabilities, 0x02 Discover Identity, 0x07
 // Port Configuration, 0x0B / 0x0C the cable plug's identity (USB PD 3.0 / 2.0).
 constexpr VifField kComponentFields[] = {
-    {"PD_Port_Type", 0x07, 0, 0, K::kChoice, kPdPortType},
-    {"Type_C_State_Machine", 0x07, 0, 0, K::kChoice, kTypeCStateMachine},
+    {"PD_Port_Type", record::kPortConfiguration, 0, 0, K::kChoice, kPdPortType},
+    {"Type_C_State_Machine", record::kPortConfiguration, 0, 0, K::kChoice, kTypeCStateMachine},
     // General PD fields. The first fixed source PDO speaks for the port; a sink-only port's
     // first fixed sink PDO.
-    {"USB_Comms_Capable", 0x00, 1, 4, K::kBool},
-    {"USB_Comms_Capable", 0x01, 1, 4, K::kBool},
-    {"DR_Swap_To_DFP_Supported", 0x07, 0, 4, K::kBool},
-    {"DR_Swap_To_UFP_Supported", 0x07, 0, 4, K::kBool},
-    {"Unconstrained_Power", 0x00, 1, 3, K::kBool},
-    {"Unconstrained_Power", 0x01, 1, 3, K::kBool},
-    {"VCONN_Swap_To_On_Supported", 0x07, 0, 5, K::kBool},
-    {"VCONN_Swap_To_Off_Supported", 0x07, 0, 5, K::kBool},
+    {"USB_Comms_Capable", record::kSourcePdos, 1, 4, K::kBool},
+    {"USB_Comms_Capable", record::kSinkPdos, 1, 4, K::kBool},
+    {"DR_Swap_To_DFP_Supported", record::kPortConfiguration, 0, 4, K::kBool},
+    {"DR_Swap_To_UFP_Supported", record::kPortConfiguration, 0, 4, K::kBool},
+    {"Unconstrained_Power", record::kSourcePdos, 1, 3, K::kBool},
+    {"Unconstrained_Power", record::kSinkPdos, 1, 3, K::kBool},
+    {"VCONN_Swap_To_On_Supported", record::kPortConfiguration, 0, 5, K::kBool},
+    {"VCONN_Swap_To_Off_Supported", record::kPortConfiguration, 0, 5, K::kBool},
     // USB Type-C fields.
-    {"Type_C_Implements_Try_SRC", 0x07, 0, 1, K::kBool},
-    {"Type_C_Implements_Try_SNK", 0x07, 0, 2, K::kBool},
-    {"Type_C_Supports_Audio_Accessory", 0x07, 0, 7, K::kBool},
-    {"Type_C_Sources_VCONN", 0x07, 0, 6, K::kBool},
+    {"Type_C_Implements_Try_SRC", record::kPortConfiguration, 0, 1, K::kBool},
+    {"Type_C_Implements_Try_SNK", record::kPortConfiguration, 0, 2, K::kBool},
+    {"Type_C_Supports_Audio_Accessory", record::kPortConfiguration, 0, 7, K::kBool},
+    {"Type_C_Sources_VCONN", record::kPortConfiguration, 0, 6, K::kBool},
     // Source and sink fields. "May be cleared" is the USB Suspend Supported flag's inverse.
-    {"USB_Suspend_May_Be_Cleared", 0x00, 1, 2, K::kBoolInverted},
-    {"Higher_Capability_Set", 0x01, 1, 2, K::kBool},
-    {"FR_Swap_Reqd_Type_C_Current_As_Initial_Source", 0x01, 1, 6, K::kChoice, kFrSwapCurrent},
+    {"USB_Suspend_May_Be_Cleared", record::kSourcePdos, 1, 2, K::kBoolInverted},
+    {"Higher_Capability_Set", record::kSinkPdos, 1, 2, K::kBool},
+    {"FR_Swap_Reqd_Type_C_Current_As_Initial_Source", record::kSinkPdos, 1, 6, K::kChoice,
+     kFrSwapCurrent},
     // Dual-role fields: the port accepts a power role swap in either role or in none.
-    {"Accepts_PR_Swap_As_Src", 0x07, 0, 3, K::kBool},
-    {"Accepts_PR_Swap_As_Snk", 0x07, 0, 3, K::kBool},
+    {"Accepts_PR_Swap_As_Src", record::kPortConfiguration, 0, 3, K::kBool},
+    {"Accepts_PR_Swap_As_Snk", record::kPortConfiguration, 0, 3, K::kBool},
     // SOP Discover Identity.
-    {"XID_SOP", 0x02, 2, 0, K::kHex, {}, 8},
-    {"Data_Capable_As_USB_Host_SOP", 0x02, 1, 0, K::kBool},
-    {"Data_Capable_As_USB_Device_SOP", 0x02, 1, 1, K::kBool},
-    {"Product_Type_UFP_SOP", 0x02, 1, 2, K::kChoice, kUfpProductType},
-    {"Product_Type_DFP_SOP", 0x02, 1, 4, K::kChoice, kDfpProductType},
-    {"Modal_Operation_Supported_SOP", 0x02, 1, 3, K::kBool},
-    {"USB_VID_SOP", 0x02, 1, 5, K::kHex, {}, 4},
-    {"PID_SOP", 0x02, 3, 0, K::kHex, {}, 4},
-    {"bcdDevice_SOP", 0x02, 3, 1, K::kHex, {}, 4},
+    {"XID_SOP", record::kIdentity, 2, 0, K::kHex, {}, 8},
+    {"Data_Capable_As_USB_Host_SOP", record::kIdentity, 1, 0, K::kBool},
+    {"Data_Capable_As_USB_Device_SOP", record::kIdentity, 1, 1, K::kBool},
+    {"Product_Type_UFP_SOP", record::kIdentity, 1, 2, K::kChoice, kUfpProductType},
+    {"Product_Type_DFP_SOP", record::kIdentity, 1, 4, K::kChoice, kDfpProductType},
+    {"Modal_Operation_Supported_SOP", record::kIdentity, 1, 3, K::kBool},
+    {"USB_VID_SOP", record::kIdentity, 1, 5, K::kHex, {}, 4},
+    {"PID_SOP", record::kIdentity, 3, 0, K::kHex, {}, 4},
+    {"bcdDevice_SOP", record::kIdentity, 3, 1, K::kHex, {}, 4},
     // Alternate Mode Adapter VDO.
-    {"AMA_HW_Vers", 0x02, 4, 0, K::kHex, {}, 1},
-    {"AMA_FW_Vers", 0x02, 4, 1, K::kHex, {}, 1},
-    {"AMA_VCONN_Power", 0x02, 4, 2, K::kChoice, kAmaVconnPower},
-    {"AMA_VCONN_Reqd", 0x02, 4, 3, K::kBool},
+    {"AMA_HW_Vers", record::kIdentity, 4, 0, K::kHex, {}, 1},
+    {"AMA_FW_Vers", record::kIdentity, 4, 1, K::kHex, {}, 1},
+    {"AMA_VCONN_Power", record::kIdentity, 4, 2, K::kChoice, kAmaVconnPower},
+    {"AMA_VCONN_Reqd", record::kIdentity, 4, 3, K::kBool},
     // Bit 3 of the AMA VDO is set when the adapter needs VBUS.
-    {"AMA_VBUS_Reqd", 0x02, 4, 4, K::kBool},
-    {"AMA_Superspeed_Support", 0x02, 4, 5, K::kChoice, kAmaSuperspeed},
+    {"AMA_VBUS_Reqd", record::kIdentity, 4, 4, K::kBool},
+    {"AMA_Superspeed_Support", record::kIdentity, 4, 5, K::kChoice, kAmaSuperspeed},
     // Cable plug (SOP'): the USB PD 3.0 identity first, the USB PD 2.0 one where it says more.
-    {"XID", 0x0B, 2, 0, K::kHex, {}, 8},
-    {"XID", 0x0C, 2, 0, K::kHex, {}, 8},
-    {"Data_Capable_As_USB_Host", 0x0B, 1, 0, K::kBool},
-    {"Data_Capable_As_USB_Host", 0x0C, 1, 0, K::kBool},
-    {"Data_Capable_As_USB_Device", 0x0B, 1, 1, K::kBool},
-    {"Data_Capable_As_USB_Device", 0x0C, 1, 1, K::kBool},
-    {"Product_Type", 0x0B, 1, 2, K::kChoice, kCableProductType},
-    {"Product_Type", 0x0C, 1, 2, K::kChoice, kCableProductType},
-    {"Modal_Operation_Supported", 0x0B, 1, 3, K::kBool},
-    {"Modal_Operation_Supported", 0x0C, 1, 3, K::kBool},
-    {"USB_VID", 0x0B, 1, 5, K::kHex, {}, 4},
-    {"USB_VID", 0x0C, 1, 5, K::kHex, {}, 4},
-    {"PID", 0x0B, 3, 0, K::kHex, {}, 4},
-    {"PID", 0x0C, 3, 0, K::kHex, {}, 4},
-    {"bcdDevice", 0x0B, 3, 1, K::kHex, {}, 4},
-    {"bcdDevice", 0x0C, 3, 1, K::kHex, {}, 4},
-    {"Cable_HW_Vers", 0x0B, 5, 0, K::kHex, {}, 1},
-    {"Cable_HW_Vers", 0x0B, 6, 0, K::kHex, {}, 1},
-    {"Cable_HW_Vers", 0x0C, 5, 0, K::kHex, {}, 1},
-    {"Cable_HW_Vers", 0x0C, 6, 0, K::kHex, {}, 1},
-    {"Cable_FW_Vers", 0x0B, 5, 1, K::kHex, {}, 1},
-    {"Cable_FW_Vers", 0x0B, 6, 1, K::kHex, {}, 1},
-    {"Cable_FW_Vers", 0x0C, 5, 1, K::kHex, {}, 1},
-    {"Cable_FW_Vers", 0x0C, 6, 1, K::kHex, {}, 1},
-    {"Type_C_To_Type_A_B_C", 0x0C, 5, 2, K::kChoice, kPlugToTypeABC},
-    {"Type_C_To_Type_A_B_C", 0x0C, 6, 2, K::kChoice, kPlugToTypeABC},
-    {"Type_C_To_Type_C_Capt_Vdm_V2", 0x0B, 5, 3, K::kChoice, kPlugToTypeC},
-    {"Type_C_To_Type_C_Capt_Vdm_V2", 0x0B, 6, 3, K::kChoice, kPlugToTypeC},
-    {"Cable_Latency", 0x0B, 5, 4, K::kChoice, kCableLatency},
-    {"Cable_Latency", 0x0B, 6, 4, K::kChoice, kCableLatency},
-    {"Cable_Latency", 0x0C, 5, 3, K::kChoice, kCableLatency},
-    {"Cable_Latency", 0x0C, 6, 3, K::kChoice, kCableLatency},
-    {"Cable_Termination_Type", 0x0B, 5, 5, K::kChoice, kCableTermination},
-    {"Cable_Termination_Type", 0x0B, 6, 5, K::kChoice, kCableTermination},
-    {"Cable_Termination_Type", 0x0C, 5, 4, K::kChoice, kCableTermination},
-    {"Cable_Termination_Type", 0x0C, 6, 4, K::kChoice, kCableTermination},
-    {"Cable_VBUS_Current", 0x0B, 5, 7, K::kChoice, kCableVbusCurrent},
-    {"Cable_VBUS_Current", 0x0B, 6, 9, K::kChoice, kCableVbusCurrent},
-    {"Cable_VBUS_Current", 0x0C, 5, 9, K::kChoice, kCableVbusCurrent},
-    {"Cable_VBUS_Current", 0x0C, 6, 9, K::kChoice, kCableVbusCurrent},
-    {"VBUS_Through_Cable", 0x0B, 6, 10, K::kBool},
-    {"VBUS_Through_Cable", 0x0C, 5, 10, K::kBool},
-    {"VBUS_Through_Cable", 0x0C, 6, 10, K::kBool},
-    {"Cable_Superspeed_Support", 0x0C, 5, 11, K::kChoice, kCableSuperspeed},
-    {"Cable_Superspeed_Support", 0x0C, 6, 12, K::kChoice, kCableSuperspeed},
-    {"Cable_USB_Highest_Speed", 0x0B, 5, 8, K::kChoice, kCableHighestSpeed},
-    {"Max_VBUS_Voltage_Vdm_V2", 0x0B, 5, 6, K::kChoice, kMaxVbusVoltage},
-    {"Max_VBUS_Voltage_Vdm_V2", 0x0B, 6, 6, K::kChoice, kMaxVbusVoltage},
+    {"XID", record::kCableIdentity, 2, 0, K::kHex, {}, 8},
+    {"XID", record::kCableIdentityPd2, 2, 0, K::kHex, {}, 8},
+    {"Data_Capable_As_USB_Host", record::kCableIdentity, 1, 0, K::kBool},
+    {"Data_Capable_As_USB_Host", record::kCableIdentityPd2, 1, 0, K::kBool},
+    {"Data_Capable_As_USB_Device", record::kCableIdentity, 1, 1, K::kBool},
+    {"Data_Capable_As_USB_Device", record::kCableIdentityPd2, 1, 1, K::kBool},
+    {"Product_Type", record::kCableIdentity, 1, 2, K::kChoice, kCableProductType},
+    {"Product_Type", record::kCableIdentityPd2, 1, 2, K::kChoice, kCableProductType},
+    {"Modal_Operation_Supported", record::kCableIdentity, 1, 3, K::kBool},
+    {"Modal_Operation_Supported", record::kCableIdentityPd2, 1, 3, K::kBool},
+    {"USB_VID", record::kCableIdentity, 1, 5, K::kHex, {}, 4},
+    {"USB_VID", record::kCableIdentityPd2, 1, 5, K::kHex, {}, 4},
+    {"PID", record::kCableIdentity, 3, 0, K::kHex, {}, 4},
+    {"PID", record::kCableIdentityPd2, 3, 0, K::kHex, {}, 4},
+    {"bcdDevice", record::kCableIdentity, 3, 1, K::kHex, {}, 4},
+    {"bcdDevice", record::kCableIdentityPd2, 3, 1, K::kHex, {}, 4},
+    {"Cable_HW_Vers", record::kCableIdentity, 5, 0, K::kHex, {}, 1},
+    {"Cable_HW_Vers", record::kCableIdentity, 6, 0, K::kHex, {}, 1},
+    {"Cable_HW_Vers", record::kCableIdentityPd2, 5, 0, K::kHex, {}, 1},
+    {"Cable_HW_Vers", record::kCableIdentityPd2, 6, 0, K::kHex, {}, 1},
+    {"Cable_FW_Vers", record::kCableIdentity, 5, 1, K::kHex, {}, 1},
+    {"Cable_FW_Vers", record::kCableIdentity, 6, 1, K::kHex, {}, 1},
+    {"Cable_FW_Vers", record::kCableIdentityPd2, 5, 1, K::kHex, {}, 1},
+    {"Cable_FW_Vers", record::kCableIdentityPd2, 6, 1, K::kHex, {}, 1},
+    {"Type_C_To_Type_A_B_C", record::kCableIdentityPd2, 5, 2, K::kChoice, kPlugToTypeABC},
+    {"Type_C_To_Type_A_B_C", record::kCableIdentityPd2, 6, 2, K::kChoice, kPlugToTypeABC},
+    {"Type_C_To_Type_C_Capt_Vdm_V2", record::kCableIdentity, 5, 3, K::kChoice, kPlugToTypeC},
+    {"Type_C_To_Type_C_Capt_Vdm_V2", record::kCableIdentity, 6, 3, K::kChoice, kPlugToTypeC},
+    {"Cable_Latency", record::kCableIdentity, 5, 4, K::kChoice, kCableLatency},
+    {"Cable_Latency", record::kCableIdentity, 6, 4, K::kChoice, kCableLatency},
+    {"Cable_Latency", record::kCableIdentityPd2, 5, 3, K::kChoice, kCableLatency},
+    {"Cable_Latency", record::kCableIdentityPd2, 6, 3, K::kChoice, kCableLatency},
+    {"Cable_Termination_Type", record::kCableIdentity, 5, 5, K::kChoice, kCableTermination},
+    {"Cable_Termination_Type", record::kCableIdentity, 6, 5, K::kChoice, kCableTermination},
+    {"Cable_Termination_Type", record::kCableIdentityPd2, 5, 4, K::kChoice, kCableTermination},
+    {"Cable_Termination_Type", record::kCableIdentityPd2, 6, 4, K::kChoice, kCableTermination},
+    {"Cable_VBUS_Current", record::kCableIdentity, 5, 7, K::kChoice, kCableVbusCurrent},
+    {"Cable_VBUS_Current", record::kCableIdentity, 6, 9, K::kChoice, kCableVbusCurrent},
+    {"Cable_VBUS_Current", record::kCableIdentityPd2, 5, 9, K::kChoice, kCableVbusCurrent},
+    {"Cable_VBUS_Current", record::kCableIdentityPd2, 6, 9, K::kChoice, kCableVbusCurrent},
+    {"VBUS_Through_Cable", record::kCableIdentity, 6, 10, K::kBool},
+    {"VBUS_Through_Cable", record::kCableIdentityPd2, 5, 10, K::kBool},
+    {"VBUS_Through_Cable", record::kCableIdentityPd2, 6, 10, K::kBool},
+    {"Cable_Superspeed_Support", record::kCableIdentityPd2, 5, 11, K::kChoice, kCableSuperspeed},
+    {"Cable_Superspeed_Support", record::kCableIdentityPd2, 6, 12, K::kChoice, kCableSuperspeed},
+    {"Cable_USB_Highest_Speed", record::kCableIdentity, 5, 8, K::kChoice, kCableHighestSpeed},
+    {"Max_VBUS_Voltage_Vdm_V2", record::kCableIdentity, 5, 6, K::kChoice, kMaxVbusVoltage},
+    {"Max_VBUS_Voltage_Vdm_V2", record::kCableIdentity, 6, 6, K::kChoice, kMaxVbusVoltage},
     // Active cable fields.
-    {"Cable_SOP_PP_Controller", 0x0B, 6, 11, K::kBool},
-    {"Cable_SOP_PP_Controller", 0x0C, 6, 11, K::kBool},
-    {"SBU_Supported", 0x0B, 6, 7, K::kBoolInverted},
-    {"SBU_Type", 0x0B, 6, 8, K::kChoice, kSbuType},
+    {"Cable_SOP_PP_Controller", record::kCableIdentity, 6, 11, K::kBool},
+    {"Cable_SOP_PP_Controller", record::kCableIdentityPd2, 6, 11, K::kBool},
+    {"SBU_Supported", record::kCableIdentity, 6, 7, K::kBoolInverted},
+    {"SBU_Type", record::kCableIdentity, 6, 8, K::kChoice, kSbuType},
 };
 
 constexpr VifField kSrcFixed[] = {
-    {"Src_PDO_Peak_Current", 0x00, 1, 6, K::kChoice, kPeakCurrent},
-    {"Src_PDO_Voltage", 0x00, 1, 7, K::kMilliVolt},
-    {"Src_PDO_Max_Current", 0x00, 1, 8, K::kMilliAmp},
+    {"Src_PDO_Peak_Current", record::kSourcePdos, 1, 6, K::kChoice, kPeakCurrent},
+    {"Src_PDO_Voltage", record::kSourcePdos, 1, 7, K::kMilliVolt},
+    {"Src_PDO_Max_Current", record::kSourcePdos, 1, 8, K::kMilliAmp},
 };
 constexpr VifField kSrcBattery[] = {
-    {"Src_PDO_Min_Voltage", 0x00, 2, 2, K::kMilliVolt},
-    {"Src_PDO_Max_Voltage", 0x00, 2, 1, K::kMilliVolt},
-    {"Src_PDO_Max_Power", 0x00, 2, 3, K::kMilliWatt},
+    {"Src_PDO_Min_Voltage", record::kSourcePdos, 2, 2, K::kMilliVolt},
+    {"Src_PDO_Max_Voltage", record::kSourcePdos, 2, 1, K::kMilliVolt},
+    {"Src_PDO_Max_Power", record::kSourcePdos, 2, 3, K::kMilliWatt},
 };
 constexpr VifField kSrcVariable[] = {
-    {"Src_PDO_Min_Voltage", 0x00, 3, 2, K::kMilliVolt},
-    {"Src_PDO_Max_Voltage", 0x00, 3, 1, K::kMilliVolt},
-    {"Src_PDO_Max_Current", 0x00, 3, 3, K::kMilliAmp},
+    {"Src_PDO_Min_Voltage", record::kSourcePdos, 3, 2, K::kMilliVolt},
+    {"Src_PDO_Max_Voltage", record::kSourcePdos, 3, 1, K::kMilliVolt},
+    {"Src_PDO_Max_Current", record::kSourcePdos, 3, 3, K::kMilliAmp},
 };
 constexpr VifField kSnkFixed[] = {
-    {"Snk_PDO_Voltage", 0x01, 1, 7, K::kMilliVolt},
-    {"Snk_PDO_Op_Current", 0x01, 1, 8, K::kMilliAmp},
+    {"Snk_PDO_Voltage", record::kSinkPdos, 1, 7, K::kMilliVolt},
+    {"Snk_PDO_Op_Current", record::kSinkPdos, 1, 8, K::kMilliAmp},
 };
 constexpr VifField kSnkBattery[] = {
-    {"Snk_PDO_Min_Voltage", 0x01, 2, 2, K::kMilliVolt},
-    {"Snk_PDO_Max_Voltage", 0x01, 2, 1, K::kMilliVolt},
-    {"Snk_PDO_Op_Power", 0x01, 2, 3, K::kMilliWatt},
+    {"Snk_PDO_Min_Voltage", record::kSinkPdos, 2, 2, K::kMilliVolt},
+    {"Snk_PDO_Max_Voltage", record::kSinkPdos, 2, 1, K::kMilliVolt},
+    {"Snk_PDO_Op_Power", record::kSinkPdos, 2, 3, K::kMilliWatt},
 };
 constexpr VifField kSnkVariable[] = {
-    {"Snk_PDO_Min_Voltage", 0x01, 3, 2, K::kMilliVolt},
-    {"Snk_PDO_Max_Voltage", 0x01, 3, 1, K::kMilliVolt},
-    {"Snk_PDO_Op_Current", 0x01, 3, 3, K::kMilliAmp},
+    {"Snk_PDO_Min_Voltage", record::kSinkPdos, 3, 2, K::kMilliVolt},
+    {"Snk_PDO_Max_Voltage", record::kSinkPdos, 3, 1, K::kMilliVolt},
+    {"Snk_PDO_Op_Current", record::kSinkPdos, 3, 3, K::kMilliAmp},
 };
 
 constexpr std::string_view kSupplyTypes[] = {"Fixed", "Battery", "Variable (non-battery)"};
@@ -340,7 +342,7 @@ std::span<const VifField> VifComponentFields() {
 }
 
 std::span<const VifField> VifPdoFields(int identifier, int subIndex) {
-    const bool sink = identifier == 0x01;
+    const bool sink = identifier == record::kSinkPdos;
     switch (subIndex) {
         case 1:
             return sink ? std::span<const VifField>(kSnkFixed) : kSrcFixed;
@@ -354,7 +356,7 @@ std::span<const VifField> VifPdoFields(int identifier, int subIndex) {
 }
 
 std::string_view VifSupplyTypeElement(int identifier) {
-    return identifier == 0x01 ? "Snk_PDO_Supply_Type" : "Src_PDO_Supply_Type";
+    return identifier == record::kSinkPdos ? "Snk_PDO_Supply_Type" : "Src_PDO_Supply_Type";
 }
 
 std::string_view VifSupplyTypeText(uint32_t vifValue) {

@@ -14,6 +14,7 @@
 #include "config/ValueEntry.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
+#include "state/RecordTable.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFields.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr uint32_t kDisplayPortSvid = 0xFF01;
 constexpr int kCableModel = 2;
-constexpr VifField kSvidField{"SVID", 0x03, 1, 0, VifKind::kHex, {}, 4};
+constexpr VifField kSvidField{"SVID", record::kSvids, 1, 0, VifKind::kHex, {}, 4};
 
 bool HasChildNamed(const VifElement* element, std::string_view name) {
     if (!element)
@@ -81,8 +82,10 @@ class Importer {
         // Every command of the model, but a capabilities command the VIF has no PDO for.
         for (size_t i = 0; i < state.SupportedCommands.size(); ++i) {
             const int identifier = RecordIdentifier(state.SupportedCommands[i]);
-            if ((identifier == 0x00 && !HasChildNamed(component.Child("SrcPdoList"), "SrcPDO")) ||
-                (identifier == 0x01 && !HasChildNamed(component.Child("SnkPdoList"), "SnkPDO")))
+            if ((identifier == record::kSourcePdos &&
+                 !HasChildNamed(component.Child("SrcPdoList"), "SrcPDO")) ||
+                (identifier == record::kSinkPdos &&
+                 !HasChildNamed(component.Child("SnkPdoList"), "SnkPDO")))
                 continue;
             dialog.RecordSupportedSelection({static_cast<int>(i)});
             dialog.Add();
@@ -93,8 +96,8 @@ class Importer {
 
     void Run(const VifElement& root, const VifElement& component) {
         TopLevel(root);
-        Pdos(component, 0x01);
-        Pdos(component, 0x00);
+        Pdos(component, record::kSinkPdos);
+        Pdos(component, record::kSourcePdos);
         Rules(component);
         Svids(component);
         RoleFlags(component);
@@ -249,7 +252,7 @@ class Importer {
     }
 
     void Pdos(const VifElement& component, int identifier) {
-        const bool sink = identifier == 0x01;
+        const bool sink = identifier == record::kSinkPdos;
         const std::string listName = sink ? "SnkPdoList" : "SrcPdoList";
         const std::string itemName = sink ? "SnkPDO" : "SrcPDO";
         const std::string countName = sink ? "Num_Snk_PDOs" : "Num_Src_PDOs";
@@ -378,7 +381,7 @@ class Importer {
             }
         }
         const auto commands = Commands();
-        const VifCommand* discover = FirstVifCommand(commands, 0x03, 0);
+        const VifCommand* discover = FirstVifCommand(commands, record::kSvids, 0);
         if (!discover) {
             for (size_t i = 0; i < svids.size(); ++i) {
                 NotTaken(Format("%s%zu", itemName.c_str(), i + 1),
@@ -404,7 +407,7 @@ class Importer {
                 continue;
             }
             const ItemId item = SubItems(discover->item)[i];
-            const VifCommand command{item, page_.tree.Data(item), 0x03, 1};
+            const VifCommand command{item, page_.tree.Data(item), record::kSvids, 1};
             if (!Apply(kSvidField, command, *value, prefix))
                 continue;
             Modes(*svids[i], ReadHex(page_.values.RowValue(command.record, 0)), prefix);
@@ -438,7 +441,8 @@ class Importer {
         }
         const std::string label = Label(*recognition, prefix);
         const auto commands = Commands();
-        const VifCommand* mode = FirstVifCommand(commands, cable ? 0x0D : 0x08, 1);
+        const VifCommand* mode = FirstVifCommand(
+            commands, cable ? record::kCableDisplayPortMode : record::kDisplayPortMode, 1);
         if (!mode) {
             NotTaken(label, Format("a %s project holds no DisplayPort Mode", modelName_.c_str()));
             return;
@@ -463,8 +467,8 @@ class Importer {
         const VifElement* toDfp = component.Child("DR_Swap_To_DFP_Supported");
         const VifElement* toUfp = component.Child("DR_Swap_To_UFP_Supported");
         const auto commands = Commands();
-        for (const int identifier : {0x00, 0x01}) {
-            const VifCommand* pdo = FirstVifCommand(commands, identifier, 1);
+        for (const auto identifier : {record::kSourcePdos, record::kSinkPdos}) {
+            const VifCommand* pdo = FirstVifCommand(commands, static_cast<int>(identifier), 1);
             if (!pdo)
                 continue;
             std::string why;
