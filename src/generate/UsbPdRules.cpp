@@ -467,14 +467,14 @@ class Checker {
         if (adapter == nullptr)
             return;
         std::string missing;
-        for (const auto& [identifier, what] : {std::pair{record::kVendorString, "vendor"},
-                                               std::pair{record::kProductString, "product"},
-                                               std::pair{record::kSerialString, "serial"}}) {
+        for (const auto& string : {std::pair{record::kVendorString, "vendor"},
+                                   std::pair{record::kProductString, "product"},
+                                   std::pair{record::kSerialString, "serial"}}) {
             const auto found = std::find_if(items_.begin(), items_.end(), [&](const Item& i) {
-                return i.identifier == identifier && !page_.values.RowValue(i.index, 0).empty();
+                return i.identifier == string.first && !page_.values.RowValue(i.index, 0).empty();
             });
             if (found == items_.end())
-                missing += std::string(missing.empty() ? "" : ", ") + what;
+                missing += std::string(missing.empty() ? "" : ", ") + string.second;
         }
         if (!missing.empty()) {
             Add("ama-billboard", Severity::kError, *adapter,
