@@ -48,12 +48,9 @@ bool AppendRows(DataList& page, std::span<const uint8_t> block);
 // Appends the two trailer lines of `area` to HexLines and empties AreaBuffer.
 void CloseArea(DataList& page, int area);
 
-// Records of identifiers 0x38, 0x39 and 0x41 announce a descriptor block in bytes 2 and 3
-// (low byte first), whatever their length byte says; the block follows the record in whole
-// 32-byte records. Import and inspect both split the areas by this rule.
-inline bool IsLongFormIdentifier(uint8_t identifier) {
-    return IsLongFormRecord(identifier);
-}
+// A long-form record (IsLongFormRecord: 0x38, 0x39, 0x41) announces a descriptor block in bytes
+// 2 and 3 (low byte first), whatever its length byte says; the block follows the record in
+// whole 32-byte records. Import and inspect both split the areas by this rule.
 inline size_t AnnouncedBlockBytes(std::span<const uint8_t> record) {
     return record[2] | size_t{record[3]} << 8;
 }

@@ -19,12 +19,6 @@ uint32_t WordAt(std::span<const uint8_t> bytes, size_t at) {
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-// Hundredths of the unit, for mV, mA and mW shown as V, A and W.
-std::string Physical(uint32_t milli, const char* unit) {
-    const uint64_t hundredths = milli / 10u;
-    return Format("%llu.%02llu %s", static_cast<unsigned long long>(hundredths / 100),
-                  static_cast<unsigned long long>(hundredths % 100), unit);
-}
 
 std::string FieldValue(const WordField& field, uint32_t value) {
     if (field.unitName == "mV")
@@ -103,6 +97,12 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
 }
 
 }  // namespace
+
+std::string Physical(uint32_t milli, const char* unit) {
+    const uint64_t hundredths = milli / 10u;
+    return Format("%llu.%02llu %s", static_cast<unsigned long long>(hundredths / 100),
+                  static_cast<unsigned long long>(hundredths % 100), unit);
+}
 
 DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const std::string& title) {
     DecodedObject object{
@@ -301,7 +301,7 @@ std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image) {
             }
             size_t size = kRecordSize;
             // A long string header brings its descriptor block along.
-            if (IsLongFormIdentifier(block[1])) {
+            if (IsLongFormRecord(block[1])) {
                 size =
                     std::min(kRecordSize + BlockRoom(AnnouncedBlockBytes(block)), kDataBytes - at);
             }

@@ -56,6 +56,9 @@ struct DecodedArea {
     std::vector<DecodedRecord> records;
 };
 
+// A value in mV, mA or mW as V, A or W in hundredths, cut: 5049 mV gives "5.04 V".
+std::string Physical(uint32_t milli, const char* unit);
+
 // The fields of a word by its layout, physical values in V, A and W.
 DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const std::string& title);
 // A power data object of record identifier 0x00 (source) or 0x01 (sink), its layout chosen by

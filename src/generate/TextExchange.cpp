@@ -142,7 +142,7 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
             page.AppendLog("Input format abnormal!\r\n");
             return false;
         }
-        if (IsLongFormIdentifier(first[1])) {
+        if (IsLongFormRecord(first[1])) {
             const size_t d = AnnouncedBlockBytes(first);
             const size_t blockBytes = BlockRoom(d);
             // The descriptor block must fit LongBuffer; a longer one is refused, not cut.

@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "config/ParameterList.h"
+#include "generate/DecodeRecords.h"
 #include "generate/RecordEncoders.h"
 #include "generate/WordLayouts.h"
 #include "state/RecordTable.h"
@@ -36,7 +37,7 @@ constexpr int kUfpTypeSlot = 4, kDfpTypeSlot = 6, kVendorIdSlot = 7;
 constexpr int kPortCapabilitySlot = 2, kReceptacleSlot = 5, kPinsLowSlot = 7, kPinsHighSlot = 13;
 
 std::string Volts(uint32_t mv) {
-    return Format("%u.%02u V", mv / 1000, mv % 1000 / 10);
+    return Physical(mv, "V");
 }
 
 const char* TypeName(uint32_t type) {
@@ -423,15 +424,15 @@ class Checker {
         const uint32_t capability = Number(item, kPortCapabilitySlot, FieldBase::kDec);
         const bool receptacle = Number(item, kReceptacleSlot, FieldBase::kDec) != 0;
         const SlotNumbers v = DecodeWord(layout, EncodeWord(layout, SlotsOf(page_, item.index)));
-        auto any = [&](int first) {
-            for (int slot = first; slot < first + 6 && slot < kPinsHighSlot + 5; ++slot) {
+        auto any = [&](int first, int count) {
+            for (int slot = first; slot < first + count; ++slot) {
                 if (v[static_cast<size_t>(slot)] != 0)
                     return true;
             }
             return false;
         };
-        const bool lowByte = any(kPinsLowSlot);    // bits 15-8
-        const bool highByte = any(kPinsHighSlot);  // bits 23-16
+        const bool lowByte = any(kPinsLowSlot, 6);    // bits 15-8: A to F
+        const bool highByte = any(kPinsHighSlot, 5);  // bits 23-16: A to E
         if (capability == 0) {
             Add("dp-pin-assignment", Severity::kError, item,
                 Name(item, layout, kPortCapabilitySlot),
@@ -439,19 +440,20 @@ class Checker {
         }
         // A receptacle lists its DFP_D pin assignments in bits 15-8 and its UFP_D ones in bits
         // 23-16; a plug the other way round.
-        if ((capability & 1u) && !(receptacle ? highByte : lowByte)) {
+        struct Role {
+            uint32_t bit;  // of Port Capability
+            const char* name;
+            bool inHighByte;
+        };
+        for (const Role role : {Role{1u, "UFP_D", receptacle}, Role{2u, "DFP_D", !receptacle}}) {
+            if (!(capability & role.bit) || (role.inHighByte ? highByte : lowByte))
+                continue;
             Add("dp-pin-assignment", Severity::kError, item,
                 Name(item, layout, kPortCapabilitySlot),
-                Format("UFP_D capable, but no UFP_D pin assignment where a host reads it: a %s "
-                       "sets them in bits %s",
-                       receptacle ? "receptacle" : "plug", receptacle ? "23-16" : "15-8"));
-        }
-        if ((capability & 2u) && !(receptacle ? lowByte : highByte)) {
-            Add("dp-pin-assignment", Severity::kError, item,
-                Name(item, layout, kPortCapabilitySlot),
-                Format("DFP_D capable, but no DFP_D pin assignment where a host reads it: a %s "
-                       "sets them in bits %s",
-                       receptacle ? "receptacle" : "plug", receptacle ? "15-8" : "23-16"));
+                Format("%s capable, but no %s pin assignment where a host reads it: a %s sets "
+                       "them in bits %s",
+                       role.name, role.name, receptacle ? "receptacle" : "plug",
+                       role.inHighByte ? "23-16" : "15-8"));
         }
     }
 

@@ -17,7 +17,7 @@ namespace ktp {
 
 namespace {
 
-// The VIF specification version whose element names this writer uses.
+// The version of the USB-IF Vendor Info File format whose element names this writer uses.
 constexpr const char* kVifSpecification = "3.19";
 // Settings files are a few lines; a larger one is not one.
 constexpr size_t kMaxVifIniBytes = 64u * 1024;
