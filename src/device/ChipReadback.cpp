@@ -28,7 +28,7 @@ std::optional<ChipAreas> ReadCustomerAreas(LogSink& log, DeviceSession& session,
                                            uint8_t slave) {
     // Each page read is proven to have run (a lost command would hand over the page read
     // before); the areas' CRC32s then judge the bytes.
-    FlashSequencer sequencer(session.channel, session.clock, port, slave);
+    FlashSequencer sequencer(session.channel, session.clock, port, slave, session.nowUs);
     ChipAreas areas{};
     for (uint32_t at = 0; at < kChipAreasBytes; at += kFlashPage) {
         const uint32_t address = kCustomerFlashAddress + at;

@@ -48,11 +48,41 @@ constexpr uint8_t kWritableStatusBits = 0xBC;  // block protect 2..5, status pro
 ChipSimulator::ChipSimulator(std::function<uint64_t()> nowUs, SimulatorOptions options)
     : nowUs_(std::move(nowUs)), options_(options) {
     flash_.fill(0xFF);
+    PowerOnRegisters();
+    flashStatus_ = static_cast<uint8_t>(options_.protectBits & 0x3C);
+}
+
+void ChipSimulator::PowerOnRegisters() {
+    for (Slave& slave : slaves_)
+        slave.regs.fill(0);
     Slave& controller = slaves_[kControllerSlave];
     controller.regs[kRegVersionHigh] = static_cast<uint8_t>(options_.ocmVersion >> 8);
     controller.regs[kRegVersionLow] = static_cast<uint8_t>(options_.ocmVersion & 0xFF);
     slaves_[0].regs[0] = 0x52;  // chip identification; anything but 0xFE says the link works
-    flashStatus_ = static_cast<uint8_t>(options_.protectBits & 0x3C);
+}
+
+void ChipSimulator::ResetController() {
+    std::lock_guard lock(mutex_);
+    PowerOnRegisters();
+    controllerBusyUntilUs_ = 0;
+    ++counters_.resets;
+}
+
+std::optional<FlashWork> ChipSimulator::WorkInProgress() const {
+    std::lock_guard lock(mutex_);
+    if (nowUs_() >= work_.untilUs || work_.before.empty())
+        return std::nullopt;
+    return work_;
+}
+
+void ChipSimulator::StartWork(uint32_t from, std::span<const uint8_t> after, uint64_t us) {
+    work_.from = from;
+    work_.before.assign(flash_.begin() + from, flash_.begin() + from + after.size());
+    work_.after.assign(after.begin(), after.end());
+    work_.untilUs = nowUs_() + us;
+    std::copy(after.begin(), after.end(), flash_.begin() + from);
+    busyUntilUs_ = work_.untilUs;
+    dirty_ = true;
 }
 
 SimulatorOptions SlowTiming() {
@@ -102,7 +132,10 @@ void ChipSimulator::RunCommands(uint8_t command) {
     }
     if (command & kCmdWriteStatus) {
         if (!writeEnabled_) {
-            ++counters_.ignoredCommands;
+            // A status write that rides on a page read is the engine's catch for a latch left
+            // set by a corrupted command; without one the flash ignores it, as it should.
+            if (!(command & kCmdRead))
+                ++counters_.ignoredCommands;
         } else {
             flashStatus_ = regs[kRegStatusValue] & kWritableStatusBits;
             writeEnabled_ = false;
@@ -118,10 +151,9 @@ void ChipSimulator::RunCommands(uint8_t command) {
             ++counters_.ignoredCommands;
         } else {
             const uint32_t from = Address() & ~(span - 1);
-            std::fill_n(flash_.begin() + from, span, uint8_t{0xFF});
-            busyUntilUs_ = now + options_.sectorEraseUs * (span / kSectorSize);
+            const std::vector<uint8_t> erased(span, 0xFF);
+            StartWork(from, erased, uint64_t{options_.sectorEraseUs} * (span / kSectorSize));
             ++(span == kSectorSize ? counters_.sectorErases : counters_.largeErases);
-            dirty_ = true;
         }
         writeEnabled_ = false;
         if (busyUntilUs_ > now)
@@ -134,16 +166,18 @@ void ChipSimulator::RunCommands(uint8_t command) {
             const uint32_t address = Address();
             const uint32_t pageBase = address & ~(kFlashPageSize - 1);
             const uint32_t length = TransferLength();
+            // The 256-byte page the program stays in, as it will be afterwards.
+            std::vector<uint8_t> page(flash_.begin() + pageBase,
+                                      flash_.begin() + pageBase + kFlashPageSize);
             for (uint32_t i = 0; i < length; ++i) {
-                const uint32_t at = pageBase | ((address + i) & (kFlashPageSize - 1));
-                unsigned programmed = flash_[at] & regs[kRegWriteBuffer + i];
-                if (at == options_.stuckAddress)
-                    programmed |= static_cast<unsigned>(flash_[at] & options_.stuckBits);
-                flash_[at] = static_cast<uint8_t>(programmed);
+                const uint32_t at = (address + i) & (kFlashPageSize - 1);
+                unsigned programmed = page[at] & regs[kRegWriteBuffer + i];
+                if (pageBase + at == options_.stuckAddress)
+                    programmed |= static_cast<unsigned>(page[at] & options_.stuckBits);
+                page[at] = static_cast<uint8_t>(programmed);
             }
-            busyUntilUs_ = now + options_.pageProgramUs;
+            StartWork(pageBase, page, options_.pageProgramUs);
             ++counters_.pagePrograms;
-            dirty_ = true;
         }
         writeEnabled_ = false;
         if (busyUntilUs_ > now)
@@ -361,6 +395,12 @@ class SimulatorDevice : public DriverDevice {
         if (port >= chips_.size())
             return false;
         return chips_[port]->Handle(controlCode, input, output);
+    }
+    bool ResetController(uint8_t port) override {
+        if (port >= chips_.size())
+            return false;
+        chips_[port]->ResetController();
+        return true;
     }
 
   private:

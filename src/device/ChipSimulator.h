@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "device/DriverBackend.h"
 #include "device/FaultInjector.h"
@@ -55,6 +56,16 @@ struct SimulatorCounters {
     uint64_t ignoredCommands = 0;  // flash or controller busy, no write enable, or protected
     uint64_t testLineRequests = 0;
     uint64_t failedRequests = 0;  // malformed, unknown control code or slave
+    uint64_t resets = 0;
+};
+
+// An erase or a page program that the flash carries out until `untilUs`: the bytes it changes,
+// as they were and as they will be.
+struct FlashWork {
+    uint32_t from = 0;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+    uint64_t untilUs = 0;
 };
 
 class ChipSimulator {
@@ -72,6 +83,12 @@ class ChipSimulator {
     uint8_t Register(uint8_t slave, uint8_t reg) const;
     void SetRegister(uint8_t slave, uint8_t reg, uint8_t value);
     SimulatorCounters Counters() const;
+    // A brown-out or a watchdog of the chip: every register back to its power-on value. The
+    // flash keeps its bytes, its status register and its write enable latch, and an erase or
+    // program in progress completes.
+    void ResetController();
+    // The erase or program the flash is busy with now, if any.
+    std::optional<FlashWork> WorkInProgress() const;
     // The first byte of the marker page is not 0xFF while bank B is current.
     bool BankBCurrent() const;
 
@@ -92,6 +109,9 @@ class ChipSimulator {
     };
     bool Busy() const;
     bool ControllerBusy() const;
+    void PowerOnRegisters();
+    // Changes the flash from `from` on as an erase or program that lasts `us`.
+    void StartWork(uint32_t from, std::span<const uint8_t> after, uint64_t us);
     void AfterWrite(uint8_t reg, uint8_t value);
     void RunCommands(uint8_t command);
     uint32_t Address() const;
@@ -107,6 +127,7 @@ class ChipSimulator {
     uint64_t busyUntilUs_ = 0;
     uint64_t controllerBusyUntilUs_ = 0;
     SimulatorCounters counters_;
+    FlashWork work_;
     std::optional<std::filesystem::path> flashFile_;
     bool dirty_ = false;
 };

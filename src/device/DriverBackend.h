@@ -74,6 +74,10 @@ class DriverDevice {
     // Makes what the requests changed last beyond this process (the simulator writes its
     // flash file); the reason as a log line when that failed, empty otherwise.
     virtual std::string SaveState() { return {}; }
+    // Puts the chip's registers on `port` back to their power-on values, as a brown-out or a
+    // watchdog of the chip would; the flash keeps its bytes. Only a simulated chip can be told
+    // to (the fault injector's controller reset); false otherwise.
+    virtual bool ResetController(uint8_t /*port*/) { return false; }
 };
 
 class DriverBackend {

@@ -20,6 +20,7 @@ class FaultyDevice : public DriverDevice {
     }
     size_t MaxWrite(uint8_t port) const override { return inner_->MaxWrite(port); }
     std::string SaveState() override { return inner_->SaveState(); }
+    bool ResetController(uint8_t port) override { return inner_->ResetController(port); }
 
   private:
     std::unique_ptr<DriverDevice> inner_;
@@ -46,8 +47,9 @@ std::vector<FaultKind> AllFaultKinds() {
 FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds) {
     // The plan's probability of each kind, in the order of FaultKind.
     static constexpr std::array<double FaultPlan::*, kFaultKindNames.size()> kChanceOf = {
-        &FaultPlan::failRequest,  &FaultPlan::dropWrite,       &FaultPlan::flipReadBit,
-        &FaultPlan::flipWriteBit, &FaultPlan::loseReadCommand, &FaultPlan::wrongAddressRead};
+        &FaultPlan::failRequest,    &FaultPlan::dropWrite,       &FaultPlan::flipReadBit,
+        &FaultPlan::flipWriteBit,   &FaultPlan::loseReadCommand, &FaultPlan::wrongAddressRead,
+        &FaultPlan::resetController};
     FaultPlan plan;
     for (FaultKind kind : kinds)
         plan.*kChanceOf[static_cast<size_t>(kind)] = perRequest;
@@ -147,6 +149,8 @@ bool FaultInjector::Request(DriverDevice& next, uint32_t controlCode,
     if (!request || request->slave != plan_.slave) {
         return next.Request(controlCode, input, output);
     }
+    if (Chance(plan_.resetController) && next.ResetController(request->port))
+        ++counters_.resets;
     if (Chance(plan_.failRequest)) {
         ++counters_.failed;
         return false;

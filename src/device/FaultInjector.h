@@ -2,8 +2,8 @@
 // A driver backend that wraps any other and injects faults, seeded so that a failing pattern
 // can be replayed: requests that fail, writes that report success and do nothing, bit flips in
 // read data and in written register values, page read commands that are lost (the read buffer
-// keeps what it held) or read another page, and a busy bit that never clears. It counts what
-// it injected.
+// keeps what it held) or read another page, a busy bit that never clears, and a controller
+// that resets between two requests. It counts what it injected.
 #pragma once
 
 #include <array>
@@ -30,6 +30,9 @@ struct FaultPlan {
     // A page read command that reads another page: one address bit off inside the controller,
     // while the address registers read back as written.
     double wrongAddressRead = 0;
+    // The chip's controller resets before the request: every register back to its power-on
+    // value, the flash and an erase or program in progress untouched.
+    double resetController = 0;
     // Register 0x35 of the controller always reads busy (bit 0 set).
     bool flashBusyForever = false;
     // Register 0x05 of the controller never reads done (bit 7 clear).
@@ -39,9 +42,9 @@ struct FaultPlan {
 };
 
 // The kinds a fault rate is spread over, by the names Device.ini uses for them.
-enum class FaultKind { Fail, Drop, FlipRead, FlipWrite, LostRead, WrongRead };
-inline constexpr std::array<std::string_view, 6> kFaultKindNames = {
-    "fail", "drop", "flip-read", "flip-write", "lost-read", "wrong-read"};
+enum class FaultKind { Fail, Drop, FlipRead, FlipWrite, LostRead, WrongRead, Reset };
+inline constexpr std::array<std::string_view, 7> kFaultKindNames = {
+    "fail", "drop", "flip-read", "flip-write", "lost-read", "wrong-read", "reset"};
 std::vector<FaultKind> AllFaultKinds();
 // Each chosen kind gets `perRequest` on the requests it applies to.
 FaultPlan PlanOfKinds(double perRequest, std::span<const FaultKind> kinds);
@@ -58,8 +61,10 @@ struct FaultCounters {
     uint64_t lostReads = 0;
     uint64_t wrongReads = 0;
     uint64_t busyForced = 0;
+    uint64_t resets = 0;
     uint64_t Injected() const {
-        return failed + dropped + flipped + flippedWrites + lostReads + wrongReads + busyForced;
+        return failed + dropped + flipped + flippedWrites + lostReads + wrongReads + busyForced +
+               resets;
     }
 };
 

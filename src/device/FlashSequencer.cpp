@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace ktp {
 
@@ -17,6 +18,17 @@ constexpr int kControllerPolls = 51;
 constexpr uint32_t kProgramBoundUs = 10 * kMaximumFlashTimes.pageProgramUs;
 constexpr uint32_t kEraseBoundUs = 3 * kMaximumFlashTimes.sectorEraseUs;
 constexpr uint32_t kStatusWriteBoundUs = 10 * kMaximumFlashTimes.statusWriteUs;
+
+constexpr std::array<uint8_t, 2> kPageLength = {0x00, 0x1F};  // 32 bytes, less one
+
+// How many bits two pages differ in beyond their first byte: a read after a controller reset
+// carries one byte, so only these tell such a read from the page.
+int DistanceBeyondFirst(const FlashPage& a, const FlashPage& b) {
+    int bits = 0;
+    for (size_t i = 1; i < a.size(); ++i)
+        bits += std::popcount(static_cast<unsigned>(a[i] ^ b[i]));
+    return bits;
+}
 
 FlashPage Inverted(const FlashPage& page) {
     FlashPage inverted;
@@ -42,25 +54,27 @@ int BitDistance(const FlashPage& a, const FlashPage& b) {
 
 std::unique_lock<std::recursive_mutex> FlashSequencer::Begin() {
     auto hold = channel_.Hold();
-    if (channel_.RequestCount() != lastCount_) {
-        bit16_.reset();
-        address_.reset();
-        addressReads_ = 0;
-        instruction_.reset();
-        eraseInstruction_.reset();
-        lengthSet_ = false;
-        readBuffer_.reset();
-        ready_ = false;
-    }
+    if (channel_.RequestCount() != lastCount_)
+        Forget();
     return hold;
 }
 
+void FlashSequencer::Forget() {
+    bit16_.reset();
+    address_.reset();
+    addressReads_ = 0;
+    instruction_.reset();
+    eraseInstruction_.reset();
+    lengthSet_ = false;
+    readBuffer_.reset();
+    ready_ = false;
+    latchUnknown_ = true;
+    commandPending_ = true;
+}
+
 bool FlashSequencer::End(bool done) {
-    // After a step that failed half way the flash may be busy with what did reach it.
-    if (!done) {
-        ready_ = false;
-        lengthSet_ = false;  // a corrupted length is written again at the next read
-    }
+    if (!done)
+        Forget();
     lastCount_ = channel_.RequestCount();
     return done;
 }
@@ -73,6 +87,17 @@ void FlashSequencer::Count(Cost cost) {
     } else {
         ++counts_.protocol;
     }
+}
+
+std::optional<uint64_t> FlashSequencer::Now() const {
+    return nowUs_ ? std::optional<uint64_t>(nowUs_()) : std::nullopt;
+}
+
+void FlashSequencer::SleepRest(std::optional<uint64_t> sinceUs, uint32_t waitUs) {
+    const auto now = Now();
+    const uint64_t passed = sinceUs && now && *now > *sinceUs ? *now - *sinceUs : 0;
+    if (passed < waitUs)
+        clock_.SleepUs(static_cast<uint32_t>(waitUs - passed));
 }
 
 bool FlashSequencer::Write(uint8_t reg, std::span<const uint8_t> bytes, Cost cost) {
@@ -100,7 +125,7 @@ bool FlashSequencer::Read(uint8_t reg, std::span<uint8_t> out, Cost cost) {
 
 bool FlashSequencer::ReadsShow(uint8_t reg, std::span<const uint8_t> wanted, uint8_t mask,
                                int reads) {
-    std::array<uint8_t, 2> value{};
+    FlashPage value{};
     const auto got = std::span<uint8_t>(value).first(wanted.size());
     for (int read = 0; read < reads; ++read) {
         if (!Read(reg, got, Cost::Safety))
@@ -150,26 +175,69 @@ bool FlashSequencer::HoldRegister(uint8_t reg, uint8_t value, std::optional<uint
     return false;
 }
 
+bool FlashSequencer::Arm() {
+    if (instruction_ == kInstrWriteEnable && !latchUnknown_)
+        return true;
+    if (latchUnknown_ && !EnsureLatchClear())
+        return false;
+    // What was proven before this write enable does not count: a reset between that proof and
+    // this write would leave a command armed on registers back at their power-on values.
+    bit16_.reset();
+    address_.reset();
+    addressReads_ = 0;
+    return HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_);
+}
+
 bool FlashSequencer::WaitController() {
     for (int poll = 0; poll < kControllerPolls; ++poll) {
         uint8_t done = 0;
         if (!Read(kRegDone, std::span<uint8_t>(&done, 1), Cost::Busy))
             return false;
-        if (done & 0x80)
+        if (done & 0x80) {
+            commandPending_ = false;
             return true;
+        }
         clock_.SleepUs(kTypicalFlashTimes.controllerBusyUs);
     }
     return false;
 }
 
+bool FlashSequencer::ControllerIdle() {
+    if (!commandPending_)
+        return true;
+    // A command some time ago is done by now (the slowest controller needs 100 us); one that
+    // just went out is waited for.
+    const auto now = Now();
+    if (now && commandAtUs_ && *now >= *commandAtUs_ + kMaximumFlashTimes.controllerBusyUs) {
+        commandPending_ = false;
+        return true;
+    }
+    return WaitController();
+}
+
+bool FlashSequencer::SendCommand(uint8_t bits) {
+    // The command bits are the only ones of 0x30 in use: written, not read first. The moment
+    // it was sent counts: a command that meets a controller still busy is ignored, and the
+    // step that relies on it sees that.
+    if (!ControllerIdle())
+        return false;
+    const auto sentAt = Now();
+    if (!WriteByte(kRegCommand, bits, Cost::Protocol))
+        return false;
+    commandPending_ = true;
+    commandAtUs_ = sentAt;
+    return true;
+}
+
 bool FlashSequencer::Command(uint8_t bits) {
-    // The command bits are the only ones of 0x30 in use: written, not read first.
-    return WriteByte(kRegCommand, bits, Cost::Protocol) && WaitController();
+    return SendCommand(bits) && WaitController();
 }
 
 bool FlashSequencer::FetchStatus(uint8_t& status) {
-    return WriteByte(kRegStatusFetch, 0x80, Cost::Busy) && WaitController() &&
-           Read(kRegFlashStatus, std::span<uint8_t>(&status, 1), Cost::Busy);
+    if (!ControllerIdle() || !WriteByte(kRegStatusFetch, 0x80, Cost::Busy))
+        return false;
+    commandPending_ = true;
+    return WaitController() && Read(kRegFlashStatus, std::span<uint8_t>(&status, 1), Cost::Busy);
 }
 
 bool FlashSequencer::WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t boundUs) {
@@ -183,6 +251,9 @@ bool FlashSequencer::WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t bound
             failed = 0;
             if (!(status & kStatusBusy)) {
                 ready_ = true;
+                programPending_ = false;
+                // A latch still set once the flash is done was left by a corrupted command.
+                latchUnknown_ = latchUnknown_ || (status & kStatusWriteEnabled) != 0;
                 return true;
             }
         } else if (++failed == kAttempts) {
@@ -251,20 +322,66 @@ bool FlashSequencer::LoadReadBuffer(const FlashPage& pattern) {
     return false;
 }
 
-bool FlashSequencer::ReadCommand(FlashPage& out) {
-    if (!EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs))
-        return false;
-    static constexpr std::array<uint8_t, 2> kPageLength = {0x00, 0x1F};  // 32 bytes, less one
-    if (!lengthSet_ && !Write(kRegLengthHigh, kPageLength, Cost::Protocol))
-        return false;
+bool FlashSequencer::EnsureLength() {
+    if (lengthSet_)
+        return true;
+    // A length that still reads as written says that no reset came since: the generation goes
+    // on. Only a length that has to be written again begins a new one.
+    std::array<uint8_t, 2> length{};
+    if (!Read(kRegLengthHigh, length, Cost::Safety) || length != kPageLength) {
+        ++generation_;
+        if (!Write(kRegLengthHigh, kPageLength, Cost::Protocol))
+            return false;
+    }
     lengthSet_ = true;
+    return true;
+}
+
+bool FlashSequencer::ConfirmNoReset() {
+    const auto hold = Begin();
+    // A reset leaves 0x0000, which no single corrupted bit turns into the page length: one
+    // read showing the length is proof.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::array<uint8_t, 2> length{};
+        if (Read(kRegLengthHigh, length, Cost::Safety) && length == kPageLength)
+            return End(true);
+    }
+    ++generation_;
+    return End(false);
+}
+
+uint8_t FlashSequencer::ReadCommandBits() const {
+    // With the write disable in 0x33 the read sends it first. With the write enable there, a
+    // corrupted bit 6 would set the latch; the read carries a status write instead, which the
+    // flash ignores unless a corrupted command left its latch set, and which consumes it then.
+    if (instruction_ == kInstrWriteDisable)
+        return kCmdInstruction | kCmdRead;
+    if (instruction_ == kInstrWriteEnable && statusValueSet_)
+        return kCmdWriteStatus | kCmdRead;
+    return kCmdRead;
+}
+
+bool FlashSequencer::ReadCommand(FlashPage& out) {
+    if (programPending_) {
+        // The page program is waited for by the clock, not by polls: a flash still busy
+        // ignores the read, which then shows as an unchanged buffer.
+        SleepRest(programmedAtUs_, programWaitUs_);
+    } else if (!EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs)) {
+        return false;
+    }
+    if (!EnsureLength())
+        return false;
     const std::optional<FlashPage> before = readBuffer_;
     readBuffer_.reset();
-    if (!Command(kCmdRead) || !Read(kRegReadBuffer, out, Cost::Protocol))
+    if (!SendCommand(ReadCommandBits()) || !Read(kRegReadBuffer, out, Cost::Protocol))
         return false;
     readBuffer_ = out;
     // What the buffer held before, read again, is a command that did not run.
-    return before && out != *before;
+    if (!before || out == *before)
+        return false;
+    ready_ = true;
+    programPending_ = false;
+    return true;
 }
 
 bool FlashSequencer::EnableFlashAccess() {
@@ -272,8 +389,7 @@ bool FlashSequencer::EnableFlashAccess() {
     return End(FlashAccessOn());
 }
 
-bool FlashSequencer::EnsureWriteDisabled() {
-    const auto hold = Begin();
+bool FlashSequencer::EnsureLatchClear() {
     // The instruction register is left holding the write disable: a corrupted command that
     // sends its instruction then clears the latch instead of setting it.
     bool disabled = false;
@@ -288,7 +404,16 @@ bool FlashSequencer::EnsureWriteDisabled() {
             ++clear;
         disabled = clear == 2;
     }
-    return End(disabled);
+    latchUnknown_ = !disabled;
+    return disabled;
+}
+
+bool FlashSequencer::EnsureWriteDisabled() {
+    const auto hold = Begin();
+    // Asked for by a caller that reads next: the latch is proven clear even when nothing says
+    // it was set.
+    latchUnknown_ = true;
+    return End(EnsureLatchClear());
 }
 
 bool FlashSequencer::ClearProtection(uint32_t park) {
@@ -296,30 +421,32 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
     bool cleared = false;
     for (int attempt = 0; attempt < kAttempts && !cleared; ++attempt) {
         uint8_t value = 0;
-        cleared = FlashAccessOn() && SetAddress(park, AddressProof::Twice) &&
+        cleared = FlashAccessOn() && Arm() && SetAddress(park, AddressProof::Twice) &&
                   EnsureReady(1000, kStatusWriteBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) &&
-                  HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
                   Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
         // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
         const uint8_t wanted = static_cast<uint8_t>(value & 0x43);
         cleared = cleared && WriteByte(kRegStatusValue, wanted, Cost::Protocol) &&
                   ReadsShow(kRegStatusValue, std::span<const uint8_t>(&wanted, 1)) &&
-                  Command(kCmdInstruction) && Command(kCmdWriteStatus);
+                  Command(kCmdInstruction | kCmdWriteStatus);
         if (cleared) {
+            statusValueSet_ = true;
             ready_ = false;
             cleared = WaitReady(kTypicalFlashTimes.statusWriteUs, 1000, kStatusWriteBoundUs);
         }
+        if (!cleared)
+            Forget();
     }
     return End(cleared);
 }
 
 bool FlashSequencer::EraseSector(uint32_t sector) {
     const auto hold = Begin();
-    bool erased = HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) &&
-                  SetAddress(sector, AddressProof::Twice) && EnsureReady(1000, kEraseBoundUs) &&
+    bool erased = Arm() && SetAddress(sector, AddressProof::Twice) &&
+                  EnsureReady(1000, kEraseBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
-                  Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdErase, Cost::Protocol);
+                  SendCommand(kCmdInstruction | kCmdErase);
     const bool taken = erased && WaitController();
     // The erase instruction is there only for this command (changed once the controller has
     // carried it out): a command bit corrupted on the way then sends nothing that erases.
@@ -337,29 +464,40 @@ bool FlashSequencer::EraseSector(uint32_t sector) {
 }
 
 bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
+    assert(!AllErased(data));
     const auto hold = Begin();
-    bool programmed =
-        HoldRegister(kRegInstruction, kInstrWriteEnable, instruction_) && SetAddressBit16(address);
+    bool programmed = Arm() && SetAddressBit16(address);
     if (programmed) {
-        // Address, page and transfer length in one write: registers 0x0C .. 0x2F. The length
-        // is left out while it is known to be set.
+        // Address, page and, when not known to be set, the transfer length in one write:
+        // registers 0x0C .. 0x2F.
         std::array<uint8_t, 2 + kFlashPage + 2> block{};
         block[0] = static_cast<uint8_t>(address >> 8);
         block[1] = static_cast<uint8_t>(address);
         std::copy(data.begin(), data.end(), block.begin() + 2);
-        block[2 + kFlashPage] = 0x00;
-        block[3 + kFlashPage] = 0x1F;
-        const std::span<const uint8_t> bytes =
-            std::span<const uint8_t>(block).first(lengthSet_ ? 2 + kFlashPage : block.size());
-        programmed = WriteAddressed(address, bytes, 2);
-        lengthSet_ = lengthSet_ || programmed;
+        std::copy(kPageLength.begin(), kPageLength.end(), block.begin() + 2 + kFlashPage);
+        const bool withLength = !lengthSet_;
+        // A write lost on the way shows as the address of the page before in the registers;
+        // when they may hold this page's address already, the page buffer is read back too.
+        const bool addressProvesWrite = address_ && *address_ != static_cast<uint16_t>(address);
+        programmed = WriteAddressed(
+            address,
+            std::span<const uint8_t>(block).first(withLength ? block.size() : 2 + kFlashPage), 2);
+        if (programmed && withLength) {
+            lengthSet_ = true;
+            ++generation_;
+        }
+        programmed =
+            programmed && (addressProvesWrite || ReadsShow(kRegWriteBuffer, data, 0xFF, 1));
     }
-    programmed = programmed && EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs) &&
-                 Command(kCmdInstruction) && WriteByte(kRegCommand, kCmdProgram, Cost::Protocol);
+    programmed = programmed && EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs);
+    // The program is waited for from when its command was sent: the time the request spends on
+    // the link after the chip took it counts. A read that still finds the flash busy makes the
+    // later pages wait longer.
+    programmed = programmed && SendCommand(kCmdInstruction | kCmdProgram);
     if (programmed) {
         ready_ = false;
-        programmed = WaitReady(kTypicalFlashTimes.pageProgramUs,
-                               kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs);
+        programPending_ = true;
+        programmedAtUs_ = commandAtUs_;
     }
     return End(programmed);
 }
@@ -367,12 +505,25 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
 bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
                               AddressProof proof) {
     const auto hold = Begin();
+    const bool afterProgram = programPending_;
     bool read = SetAddress(address, proof);
-    // A lost command leaves the buffer as it was: it must not then hold the expected page or
-    // one corrupted bit away from it.
-    if (read && (!readBuffer_ || BitDistance(*readBuffer_, expected) < 2))
+    // A lost command leaves the buffer as it was, and a read after a reset changes its first
+    // byte alone: the buffer must then hold neither the expected page nor one corrupted bit
+    // away from it.
+    if (read && (!readBuffer_ || DistanceBeyondFirst(*readBuffer_, expected) < 2))
         read = LoadReadBuffer(Inverted(expected));
     read = read && ReadCommand(out);
+    if (!read && afterProgram && address_) {
+        // The flash may have taken longer than the wait: later pages wait longer (up to the
+        // datasheet's maximum), and this one is read again once the flash is seen done.
+        programWaitUs_ = std::min(2 * programWaitUs_, kMaximumFlashTimes.pageProgramUs);
+        read = WaitReady(0, kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs) &&
+               LoadReadBuffer(Inverted(expected)) && ReadCommand(out);
+    }
+    if (read && out != expected) {
+        // The page, a corrupted transfer or a reset: nothing known is trusted any more.
+        Forget();
+    }
     return End(read);
 }
 

@@ -24,6 +24,13 @@ constexpr int kMarkerReads = 8;
 // not be mended, is the last thing between a failed run and a chip that does not start.
 constexpr int kSwitchAttempts = 3;
 constexpr int kSwitchBackAttempts = 8;
+// A page read again after a mismatch is accepted when this many proven reads in a row show it,
+// out of at most kConfirmReads: a read sent to another page can only pass for it by chance,
+// and not several times over.
+constexpr int kAgreeingReads = 3;
+constexpr int kConfirmReads = 8;
+// Passes over pages read while a controller reset went by unnoticed.
+constexpr int kReadBackRounds = 4;
 
 FlashPage Erased() {
     return FilledPage(0xFF);
@@ -117,7 +124,10 @@ bool FlashUpdater::EraseTarget(const Image& image, bool firmware) {
 bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
     const uint32_t address = image.PageAddress(index);
     const Page& page = image.pages[index];
-    if (!AllErased(page))
+    // Programming only clears bits: a page of 0xFF that reads otherwise is read again, and
+    // mended only by erasing its sector.
+    const bool erased = AllErased(page);
+    if (!erased)
         sequencer_.ProgramPage(address, page);
     // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page of
     // 0xFF over a sector whose erase never took.
@@ -129,9 +139,10 @@ bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
             lastRead_ = readBack;
             return false;
         }
-        sequencer_.ProgramPage(address, page);
+        if (!erased)
+            sequencer_.ProgramPage(address, page);
         readBack.fill(0xFF);
-        read = sequencer_.ReadPage(address, readBack, page);
+        read = sequencer_.ReadPage(address, readBack, page, AddressProof::Twice);
     }
     return true;
 }
@@ -190,6 +201,27 @@ bool FlashUpdater::ProgramImage(const Image& image) {
                        [&](uint32_t sector) { return MendSector(image, sector); });
 }
 
+bool FlashUpdater::PageReadsBack(const Image& image, size_t index) {
+    const uint32_t address = image.PageAddress(index);
+    const Page& page = image.pages[index];
+    // The bytes of a page found nowhere else in the image prove its address, one read of the
+    // registers that of a repeated or erased page.
+    const AddressProof proof = image.unique[index] ? AddressProof::Content : AddressProof::Once;
+    Page readBack = Erased();
+    if (sequencer_.ReadPage(address, readBack, page, proof) && readBack == page)
+        return true;
+    // A corrupted transfer is read again, not written again; the first read may have gone to
+    // another page, so each read now proves its address twice.
+    int agreeing = 0;
+    for (int read = 0; read < kConfirmReads && agreeing < kAgreeingReads; ++read) {
+        readBack.fill(0xFF);
+        const bool same =
+            sequencer_.ReadPage(address, readBack, page, AddressProof::Twice) && readBack == page;
+        agreeing = same ? agreeing + 1 : 0;
+    }
+    return agreeing == kAgreeingReads;
+}
+
 std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& image) {
     const FlashSequencer::SafetyScope safety(sequencer_);
     // No write enable may be left over from a program that did not take: a corrupted read
@@ -199,29 +231,38 @@ std::optional<std::vector<uint32_t>> FlashUpdater::ReadBackImage(const Image& im
         return std::nullopt;
     }
     std::vector<uint32_t> differing;
-    for (size_t index = 0; index < image.pages.size(); ++index) {
-        Report(FlashPhase::ReadingBack, static_cast<int>(index * 100 / image.pages.size()));
-        const uint32_t address = image.PageAddress(index);
-        const Page& page = image.pages[index];
-        Page readBack = Erased();
-        bool same = false;
-        // A corrupted transfer is read again, not written again.
-        for (int attempt = 0; attempt <= kMaxRewrites && !same; ++attempt) {
-            // The bytes of a page found nowhere else in the image prove its address, one read
-            // of the registers that of a repeated page; a page read again after a mismatch
-            // proves it twice (the first read may have gone to another page).
-            const AddressProof proof = attempt > 0           ? AddressProof::Twice
-                                       : image.unique[index] ? AddressProof::Content
-                                                             : AddressProof::Once;
-            same = sequencer_.ReadPage(address, readBack, page, proof) && readBack == page;
+    std::vector<size_t> pending(image.pages.size());
+    for (size_t index = 0; index < pending.size(); ++index)
+        pending[index] = index;
+    for (int round = 0; !pending.empty(); ++round) {
+        if (round == kReadBackRounds) {
+            log_.Append("Read back not possible: the chip keeps resetting.\r\n");
+            return std::nullopt;
         }
-        if (same)
-            continue;
-        log_.Append(Format("Read back: page 0x%x differs from the image.\r\n", address));
-        const uint32_t sector = SectorOf(address);
-        if (differing.empty() || differing.back() != sector)
-            differing.push_back(sector);
+        // Each page that matched, with the generation of reads it matched in.
+        std::vector<std::pair<size_t, uint64_t>> matched;
+        for (size_t index : pending) {
+            Report(FlashPhase::ReadingBack, static_cast<int>(index * 100 / image.pages.size()));
+            if (PageReadsBack(image, index)) {
+                matched.emplace_back(index, sequencer_.Generation());
+                continue;
+            }
+            const uint32_t address = image.PageAddress(index);
+            log_.Append(Format("Read back: page 0x%x differs from the image.\r\n", address));
+            const uint32_t sector = SectorOf(address);
+            if (std::find(differing.begin(), differing.end(), sector) == differing.end())
+                differing.push_back(sector);
+        }
+        // A page read in an earlier generation may have been read after a reset, one byte
+        // long: it is read again.
+        sequencer_.ConfirmNoReset();
+        pending.clear();
+        for (const auto& [index, generation] : matched) {
+            if (generation != sequencer_.Generation())
+                pending.push_back(index);
+        }
     }
+    std::sort(differing.begin(), differing.end());
     return differing;
 }
 
@@ -232,8 +273,9 @@ bool FlashUpdater::SwitchBank(int bank, int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!EraseProven(kBankMarkerSector))
             continue;
-        // A bank 0 marker is the erased page: its program changes nothing, as before.
-        sequencer_.ProgramPage(kBankMarkerPage, marker);
+        // A bank 0 marker is the erased page itself: nothing to program.
+        if (bank == 1)
+            sequencer_.ProgramPage(kBankMarkerPage, marker);
         // Read as the whole page that the switch leaves, by proven reads that all agree.
         if (ProvenMarker() == (bank == 1))
             return true;
@@ -298,7 +340,7 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         ++copies[page];
     }
     for (const Page& page : image.pages)
-        image.unique.push_back(copies[page] == 1);
+        image.unique.push_back(copies[page] == 1 && !AllErased(page));
     if (!EraseTarget(image, firmware))
         return kUpdateFailed;
     log_.Append(Format("Port: %d, Slave : %x, Start address: %x, size = %x\r\n", port_, slave_,
@@ -312,10 +354,28 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         return kUpdateVerifyFailed;
     Report(FlashPhase::Programming, 100);
     log_.Append("100%\r\n");
-    const int bank = image.target == 0 ? 0 : 1;
+    // Success only over the whole image as the chip holds it after its last erase and
+    // program, read back and mended before the marker names the new bank: a cut while a
+    // sector of the new bank is mended then leaves the chip on the bank it ran.
+    for (;;) {
+        const auto differing = ReadBackImage(image);
+        if (differing && differing->empty()) {
+            Report(FlashPhase::ReadingBack, 100);
+            break;
+        }
+        const bool repaired =
+            differing && std::all_of(differing->begin(), differing->end(),
+                                     [&](uint32_t sector) { return MendSector(image, sector); });
+        if (!repaired)
+            return kUpdateVerifyFailed;
+    }
+    log_.Append(
+        Format("Read back %zu pages after the last write: all match.\r\n", image.pages.size()));
     if (firmware) {
+        const int bank = image.target == 0 ? 0 : 1;
         Report(FlashPhase::Switching, 100);
         log_.Append("OCM FW ...\r\n");
+        // Only the marker sector is written from here on, and only the marker is checked.
         if (!SwitchBank(bank, kSwitchAttempts)) {
             log_.Append("Bank marker verify failed!\r\n");
             SwitchBack(bank);
@@ -327,25 +387,6 @@ int FlashUpdater::UpdateFlash(uint32_t start, uint32_t size, std::span<const uin
         log_.Append(bank == 0 ? "Switch ponit to bank 0 ...\r\n"
                               : "Switch ponit to bank 1 ...\r\n");
     }
-    // Success only over the whole image as the chip holds it after the last erase and program
-    // of the run, the switch included: a corrupted command may have spoilt a verified page.
-    for (;;) {
-        const auto differing = ReadBackImage(image);
-        if (differing && differing->empty()) {
-            Report(FlashPhase::ReadingBack, 100);
-            break;
-        }
-        const bool repaired =
-            differing && std::all_of(differing->begin(), differing->end(),
-                                     [&](uint32_t sector) { return MendSector(image, sector); });
-        if (repaired)
-            continue;
-        if (firmware)
-            SwitchBack(bank);
-        return kUpdateVerifyFailed;
-    }
-    log_.Append(
-        Format("Read back %zu pages after the last write: all match.\r\n", image.pages.size()));
     return kUpdateDone;
 }
 
@@ -362,7 +403,7 @@ FlashJob MakeFlashJob(const DeviceState& device) {
 bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
                     const ProgressReport& progress) {
     FlashUpdater updater(session.channel, session.clock, log, session.rememberedBankB, job.port,
-                         job.slave);
+                         job.slave, session.nowUs);
     updater.SetProgressReport(progress);
     const int result = updater.UpdateFlash(job.start, job.length, job.image);
     session.lastRunRequests = updater.Counts();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,8 +33,9 @@ inline constexpr int kUpdateRefused = 0xFF;
 class FlashUpdater {
   public:
     FlashUpdater(CRegisterOperation& channel, Clock& clock, LogSink& log,
-                 std::optional<bool>& rememberedBankB, uint8_t port, uint8_t slave)
-        : sequencer_(channel, clock, port, slave),
+                 std::optional<bool>& rememberedBankB, uint8_t port, uint8_t slave,
+                 std::function<uint64_t()> nowUs = {})
+        : sequencer_(channel, clock, port, slave, std::move(nowUs)),
           log_(log),
           rememberedBankB_(rememberedBankB),
           port_(port),
@@ -49,7 +51,9 @@ class FlashUpdater {
     struct Image {
         uint32_t target = 0;
         std::vector<Page> pages;
-        std::vector<bool> unique;  // no other page of the image has these bytes
+        // No other page of the image has these bytes (and they are not erased flash, which
+        // many pages of the chip read as).
+        std::vector<bool> unique;
         uint32_t size = 0;
         uint32_t PageAddress(size_t index) const {
             return target + static_cast<uint32_t>(index * kFlashPage);
@@ -75,7 +79,11 @@ class FlashUpdater {
     // Erases `sector` again and programs the image's pages in it, a bounded number of times a
     // run; the failure dump when that is used up.
     bool MendSector(const Image& image, uint32_t sector);
-    // The whole image read back after the last write; the sectors of the pages that differ.
+    // Whether the page reads back as the image has it. After a read that differs or cannot be
+    // proven, only several proven reads in a row that all show the page accept it.
+    bool PageReadsBack(const Image& image, size_t index);
+    // The whole image read back after its last write; the sectors of the pages that differ.
+    // Pages read while a controller reset went by unnoticed are read again.
     std::optional<std::vector<uint32_t>> ReadBackImage(const Image& image);
     bool SwitchBank(int bank, int attempts);
     // Switches the marker back to the bank the chip ran before `written` was switched to.

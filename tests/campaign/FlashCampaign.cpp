@@ -25,6 +25,9 @@ constexpr uint64_t kRequestUs = 100;
 // every request, so that the run comes to an end and the campaign goes on. A firmware image
 // takes under a minute even on the slow profile with faults.
 constexpr uint64_t kHangUs = 30ull * 60 * 1000 * 1000;
+// About the requests of a run with few faults: power cuts are spread over them.
+constexpr uint64_t kFirmwareRequests = 20000;
+constexpr uint64_t kCustomerRequests = 1000;
 
 uint64_t Mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -41,38 +44,86 @@ class VirtualClock : public Clock {
     uint64_t nowUs = 0;
 };
 
+// The power of the run's chip, cut at one request: from then on nothing reaches it, and what the
+// flash was busy with at that moment is kept.
+struct PowerCut {
+    uint64_t at = 0;  // 0: never
+    uint64_t requests = 0;
+    bool cut = false;
+    std::optional<FlashWork> work;
+    ChipSimulator* chip = nullptr;
+    // False from the request of the cut on.
+    bool Powered() {
+        if (cut || (at != 0 && ++requests == at)) {
+            if (!cut)
+                work = chip->WorkInProgress();
+            cut = true;
+        }
+        return !cut;
+    }
+};
+
 // Every request takes its time on the link.
 class LinkDevice : public DriverDevice {
   public:
-    LinkDevice(std::unique_ptr<DriverDevice> inner, VirtualClock& clock)
-        : inner_(std::move(inner)), clock_(clock) {}
+    LinkDevice(std::unique_ptr<DriverDevice> inner, VirtualClock& clock, PowerCut& power)
+        : inner_(std::move(inner)), clock_(clock), power_(power) {}
     bool Request(uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output) override {
         clock_.nowUs += kRequestUs;
-        return !clock_.Hung() && inner_->Request(code, input, output);
+        return !clock_.Hung() && power_.Powered() && inner_->Request(code, input, output);
+    }
+    bool ResetController(uint8_t port) override {
+        return !power_.cut && inner_->ResetController(port);
     }
 
   private:
     std::unique_ptr<DriverDevice> inner_;
     VirtualClock& clock_;
+    PowerCut& power_;
 };
 
 class LinkBackend : public DriverBackend {
   public:
-    LinkBackend(std::unique_ptr<DriverBackend> inner, VirtualClock& clock)
-        : inner_(std::move(inner)), clock_(clock) {}
+    LinkBackend(std::unique_ptr<DriverBackend> inner, VirtualClock& clock, PowerCut& power)
+        : inner_(std::move(inner)), clock_(clock), power_(power) {}
     std::optional<std::vector<std::string>> ListInterfaces(const Guid& guid) override {
         return inner_->ListInterfaces(guid);
     }
     std::unique_ptr<DriverDevice> Open(const std::string& path) override {
         auto device = inner_->Open(path);
-        return device ? std::make_unique<LinkDevice>(std::move(device), clock_) : nullptr;
+        return device ? std::make_unique<LinkDevice>(std::move(device), clock_, power_) : nullptr;
     }
 
   private:
     std::unique_ptr<DriverBackend> inner_;
     VirtualClock& clock_;
+    PowerCut& power_;
 };
+
+using Flash = std::array<uint8_t, kChipFlashSize>;
+
+// The flash as the cut leaves it when the erase or program in progress is taken as not done or
+// as half done (its first half done).
+Flash WithWork(Flash flash, const FlashWork& work, bool half) {
+    const size_t done = half ? work.after.size() / 2 : 0;
+    std::copy(work.before.begin() + static_cast<std::ptrdiff_t>(done), work.before.end(),
+              flash.begin() + work.from + done);
+    return flash;
+}
+
+// Whether the chip would start a whole image: the marker page is one that a switch leaves, and
+// the bank it names holds the image it ran or the new one.
+bool Boots(const Flash& flash, const std::vector<uint8_t>& running,
+           const std::vector<uint8_t>& image) {
+    const bool markerWhole = std::all_of(flash.begin() + kBankMarkerPage + 1,
+                                         flash.begin() + kBankMarkerPage + kFlashPage,
+                                         [](uint8_t b) { return b == 0xFF; });
+    const uint32_t marked = flash[kBankMarkerPage] != 0xFF ? kBankBTarget : 0;
+    const std::vector<uint8_t> bank(flash.begin() + marked,
+                                    flash.begin() + marked + kFirmwareImageSize);
+    return markerWhole && (bank == running || bank == image);
+}
 
 std::vector<uint8_t> Bytes(size_t size, uint64_t seed, size_t erasedTail) {
     std::vector<uint8_t> bytes(size, 0xFF);
@@ -106,10 +157,13 @@ std::string RunCase::Describe() const {
     const std::string kindName = kind < static_cast<int>(kFaultKindNames.size())
                                      ? std::string(kFaultKindNames[static_cast<size_t>(kind)])
                                      : "all";
-    return Format("run %llu: %s, %s timing, port %u, bank %c running, %s at %u per 1000, seed %llu",
-                  static_cast<unsigned long long>(index), firmware ? "firmware" : "customer data",
-                  slow ? "slow" : "typical", port, runningB ? 'B' : 'A', kindName.c_str(), rate,
-                  static_cast<unsigned long long>(seed));
+    const std::string cut =
+        cutAt ? Format(", power cut at request %llu", static_cast<unsigned long long>(cutAt)) : "";
+    return Format(
+        "run %llu: %s, %s timing, port %u, bank %c running, %s at %u per 1000, seed %llu%s",
+        static_cast<unsigned long long>(index), firmware ? "firmware" : "customer data",
+        slow ? "slow" : "typical", port, runningB ? 'B' : 'A', kindName.c_str(), rate,
+        static_cast<unsigned long long>(seed), cut.c_str());
 }
 
 RunCase CaseOf(uint64_t index) {
@@ -123,6 +177,12 @@ RunCase CaseOf(uint64_t index) {
     run.kind = static_cast<int>((h >> 11) % (kFaultKindNames.size() + 1));
     run.rate = kRates[(h >> 16) % kRates.size()];
     run.seed = Mix(h);
+    // One run in four loses the power, at a request anywhere in a run of its kind (a cut
+    // beyond its end leaves the run whole).
+    if ((h >> 20) % 4 == 0) {
+        const uint64_t requests = run.firmware ? kFirmwareRequests : kCustomerRequests;
+        run.cutAt = 1 + (h >> 24) % requests;
+    }
     return run;
 }
 
@@ -161,8 +221,11 @@ RunOutcome Run(const RunCase& run) {
             : AllFaultKinds();
     const FaultPlan plan =
         PlanOfKinds(run.rate / 1000.0 / static_cast<double>(kinds.size()), kinds);
-    auto link =
-        std::make_unique<LinkBackend>(std::make_unique<SimulatorBackend>(chip0, chip1), clock);
+    PowerCut power;
+    power.at = run.cutAt;
+    power.chip = &chip;
+    auto link = std::make_unique<LinkBackend>(std::make_unique<SimulatorBackend>(chip0, chip1),
+                                              clock, power);
     FaultInjectingBackend backend(std::move(link), plan, run.seed);
     session.channel.FindDevice(backend, *ParseGuid(kSimulatorGuid));
 
@@ -185,6 +248,17 @@ RunOutcome Run(const RunCase& run) {
         outcome.succeeded != (outcome.log.find("Flash Update Succeeded!\r\n") != std::string::npos);
 
     const auto after = chip.Flash();
+    outcome.cut = power.cut;
+    if (power.cut) {
+        // What the flash was busy with at the cut, each way it may have ended.
+        const auto running = Range(before, runningAt, kFirmwareImageSize);
+        outcome.unbootableCut = !Boots(after, running, image);
+        if (power.work) {
+            outcome.unbootableCut = outcome.unbootableCut ||
+                                    !Boots(WithWork(after, *power.work, false), running, image) ||
+                                    !Boots(WithWork(after, *power.work, true), running, image);
+        }
+    }
     outcome.otherPortTouched = other.Flash() != otherBefore;
     outcome.runningBankHarmed =
         !Equal(before, after, runningAt, runningAt + kFirmwareImageSize, outcome.harm);
@@ -221,6 +295,8 @@ void Totals::Add(const RunOutcome& outcome, const RunCase& run) {
     faults += outcome.faults;
     requests += outcome.requests;
     hangs += outcome.hung;
+    cuts += outcome.cut;
+    unbootableCuts += outcome.unbootableCut;
     longestUs = std::max(longestUs, outcome.virtualUs);
     ++byRate[run.rate].first;
     byRate[run.rate].second += outcome.succeeded;
@@ -238,6 +314,8 @@ void Totals::Merge(const Totals& other) {
     faults += other.faults;
     requests += other.requests;
     hangs += other.hangs;
+    cuts += other.cuts;
+    unbootableCuts += other.unbootableCuts;
     longestUs = std::max(longestUs, other.longestUs);
     for (const auto& [rate, counts] : other.byRate) {
         byRate[rate].first += counts.first;
@@ -256,8 +334,8 @@ std::string Totals::Report() const {
                "runs %llu (firmware %llu), succeeded %llu, failed %llu; false successes %llu, "
                "running "
                "bank harmed %llu, bricked %llu, other port touched %llu, result and log disagree "
-               "%llu, hung %llu (longest run %.1f s of virtual time); faults injected %llu in %llu "
-               "requests",
+               "%llu, hung %llu (longest run %.1f s of virtual time); power cuts %llu, unbootable "
+               "after a cut %llu; faults injected %llu in %llu requests",
                static_cast<unsigned long long>(runs), static_cast<unsigned long long>(firmwareRuns),
                static_cast<unsigned long long>(succeeded),
                static_cast<unsigned long long>(runs - succeeded),
@@ -267,6 +345,8 @@ std::string Totals::Report() const {
                static_cast<unsigned long long>(otherPortTouched),
                static_cast<unsigned long long>(reportMismatches),
                static_cast<unsigned long long>(hangs), static_cast<double>(longestUs) / 1e6,
+               static_cast<unsigned long long>(cuts),
+               static_cast<unsigned long long>(unbootableCuts),
                static_cast<unsigned long long>(faults), static_cast<unsigned long long>(requests)) +
            rates;
 }

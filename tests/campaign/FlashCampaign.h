@@ -3,7 +3,9 @@
 // derived from its index, so that any run of a campaign replays alone. After each run the
 // chips are examined directly, without the link: a success must be the image, the running
 // firmware bank must be whole, the marker must point at a whole image, the other port's chip
-// must be untouched, and no run may hang.
+// must be untouched, and no run may hang. Some runs lose the chip's power at one request: an
+// erase or program the flash was busy with then is taken as done, as not done and as half
+// done, and each way the chip must still start a whole image.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ struct RunCase {
     int kind = 0;           // one fault kind alone, or every kind (kFaultKindNames.size())
     uint32_t rate = 0;      // faults per 1000 requests
     uint64_t seed = 0;
+    uint64_t cutAt = 0;  // the request at which the power goes, 0 for none
     std::string Describe() const;
 };
 
@@ -37,6 +40,8 @@ struct RunOutcome {
     bool otherPortTouched = false;
     bool reportMismatch = false;  // the result and the log's result line disagree
     bool hung = false;            // still going after half an hour of virtual time
+    bool cut = false;             // the power went during the run
+    bool unbootableCut = false;   // ... and left a chip that starts no whole image
     uint64_t virtualUs = 0;
     uint64_t faults = 0;
     uint64_t requests = 0;
@@ -44,7 +49,7 @@ struct RunOutcome {
     std::string harm;  // where the flash changed where it must not have
     bool Sound() const {
         return !falseSuccess && !runningBankHarmed && !bricked && !otherPortTouched &&
-               !reportMismatch && !hung;
+               !reportMismatch && !hung && !unbootableCut;
     }
 };
 
@@ -62,6 +67,8 @@ struct Totals {
     uint64_t faults = 0;
     uint64_t requests = 0;
     uint64_t hangs = 0;
+    uint64_t cuts = 0;
+    uint64_t unbootableCuts = 0;
     uint64_t longestUs = 0;  // of virtual time
     // Runs and successes by fault rate.
     std::map<uint32_t, std::pair<uint64_t, uint64_t>> byRate;
@@ -69,7 +76,7 @@ struct Totals {
     void Merge(const Totals& other);
     bool Sound() const {
         return falseSuccesses == 0 && runningBankHarmed == 0 && bricked == 0 &&
-               otherPortTouched == 0 && reportMismatches == 0 && hangs == 0;
+               otherPortTouched == 0 && reportMismatches == 0 && hangs == 0 && unbootableCuts == 0;
     }
     std::string Report() const;
 };

@@ -44,8 +44,11 @@ TEST_F(DeviceRig, ControllerAndStatusWriteTakeTheirTime) {
     EXPECT_EQ(session.channel.ReadByte(0, 1, kRegFlashStatus) & 0x01, 0x00);
 }
 
-// With the datasheet maxima (a 400 ms erase, a 15 ms status write) programming still succeeds:
-// the waits are long enough.
+// With the datasheet maxima (a 400 ms erase, a 15 ms status write, a 3 ms page program)
+// programming still succeeds: the waits are long enough. A page is read after the typical
+// program time; the first few reads that meet a flash still busy make the engine wait longer
+// (0.7 ms, 1.4 ms, 2.8 ms, then the 3 ms maximum): a handful of the thousands of commands of
+// the two runs is ignored by a busy flash, none after that.
 struct SlowChip : DeviceRig {
     SlowChip() : DeviceRig(SlowTiming()) {}
 };
@@ -62,7 +65,7 @@ TEST_F(SlowChip, ProgramsCustomerDataAndFirmware) {
     EXPECT_TRUE(std::equal(customer.begin(), customer.end(), flash.begin() + 0x1E000));
     EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), flash.begin() + kBankBTarget));
     EXPECT_TRUE(chip->BankBCurrent());
-    EXPECT_EQ(chip->Counters().ignoredCommands, 0u);
+    EXPECT_LT(chip->Counters().ignoredCommands, 10u);
 }
 
 // Ports 0 and 1 reach two chips, each with its flash file; a run with faults from
@@ -87,14 +90,14 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     // A link with a fault in about one request of seven: the run fails, and the file keeps what it
     // left.
     WriteFile(fixture.dir / "Device.ini",
-              Ini("SimFlashFile: chip.bin\r\nSimFaultRate: 150\r\nSimFaultSeed: 7\r\n"));
+              Ini("SimFlashFile: chip.bin\r\nSimFaultRate: 150\r\nSimFaultSeed: 1\r\n"));
     fixture.log.Take();
     {
         DeviceSession session(clock, now);
         LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
         EXPECT_EQ(fixture.log.Take(),
                   "Simulator: 150 faults per 1000 requests (fail, drop, flip-read, flip-write, "
-                  "lost-read, wrong-read), seed 7.\r\n"
+                  "lost-read, wrong-read, reset), seed 1.\r\n"
                   "Driver found! Work for generate hex file and programming flash ...\r\n"
                   "Simulated chip: programming goes to the chip simulator, no hardware is "
                   "written.\r\n");

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSimGuidLine +
                     "SimTiming: slow\r\nSimFaultRate: 5\r\nSimFaultSeed: 18446744073709551615\r\n",
                 "Simulator: 5 faults per 1000 requests (fail, drop, flip-read, flip-write, "
-                "lost-read, wrong-read), seed 18446744073709551615.\r\n" +
+                "lost-read, wrong-read, reset), seed 18446744073709551615.\r\n" +
                     kFound,
                 0, 0, 0, true},
         IniCase{
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"NoFaultKindNamed", kSimGuidLine + "SimFaultRate: 20\r\nSimFaultKinds: ,\r\n",
                 "Device.ini: SimFaultKinds \",\" names no kind, every kind used.\r\n"
                 "Simulator: 20 faults per 1000 requests (fail, drop, flip-read, flip-write, "
-                "lost-read, wrong-read), seed 1.\r\n" +
+                "lost-read, wrong-read, reset), seed 1.\r\n" +
                     kFound,
                 0, 0, 0, true},
         IniCase{"SeedTooLarge", kSimGuidLine + "SimFaultSeed: 18446744073709551616\r\n",

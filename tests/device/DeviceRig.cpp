@@ -69,6 +69,10 @@ class ChipDevice : public DriverDevice {
                  std::span<uint8_t> output) override {
         return chip_->Handle(code, input, output);
     }
+    bool ResetController(uint8_t) override {
+        chip_->ResetController();
+        return true;
+    }
 
   private:
     std::shared_ptr<ChipSimulator> chip_;

@@ -37,6 +37,7 @@ class RecordingDevice : public DriverDevice {
     bool Request(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output) override;
     std::string SaveState() override { return next_->SaveState(); }
     size_t MaxWrite(uint8_t) const override { return maxWrite; }
+    bool ResetController(uint8_t port) override { return next_->ResetController(port); }
 
     std::vector<std::string> requests;
     size_t maxWrite = kMaxTransfer;  // 32 stands for an SMBus-only adapter

@@ -22,6 +22,11 @@ std::vector<uint8_t> Firmware(uint32_t seed) {
     return image;
 }
 
+// A page read command, with the write disable it carries while reads go on (or without it).
+bool IsReadCommand(const std::string& described) {
+    return described == "W 01 30 42" || described == "W 01 30 02";
+}
+
 struct RunningBank : DeviceRig {
     // The chip runs `running` from bank B (or A); the other bank holds an older image.
     void Run(bool bankB) {
@@ -46,7 +51,7 @@ struct RunningBank : DeviceRig {
 TEST_F(RunningBank, LostMarkerReadsEraseNothing) {
     Run(false);
     recorder->tamper = [](const std::string& described, std::span<uint8_t>) {
-        return described == "W 01 30 02" ? Fate::Drop : Fate::Pass;
+        return IsReadCommand(described) ? Fate::Drop : Fate::Pass;
     };
     EXPECT_FALSE(RunFlashUpdate(session, Job(image, 0), log));
     EXPECT_EQ(
@@ -62,7 +67,7 @@ TEST_F(RunningBank, MarkerReadElsewhereThenLostErasesNothing) {
     Run(true);
     int reads = 0;
     recorder->tamper = [&](const std::string& described, std::span<uint8_t>) {
-        if (described != "W 01 30 02")
+        if (!IsReadCommand(described))
             return Fate::Pass;
         if (++reads > 1)
             return Fate::Drop;
@@ -86,7 +91,7 @@ TEST_F(RunningBank, MarkerReadsSentElsewhereAgreeingOnBankAEraseNothing) {
             chip->SetRegister(1, kRegAddress7_0, 0x00);
             restore = false;
         }
-        if (described == "W 01 30 02" && ++reads <= 7) {
+        if (IsReadCommand(described) && ++reads <= 7) {
             chip->SetRegister(1, kRegAddress7_0, 0x20);  // the controller reads 0x1F820
             restore = true;
         }
@@ -157,15 +162,16 @@ TEST_F(RunningBank, DroppedAddressWriteWithAFlippedReadBackIsNotTrusted) {
 
 // One flipped bit turns a page program into program and erase once a sector's first pages are
 // verified. The erase instruction register holds no erase outside the engine's own erases, so
-// the corrupted command erases nothing.
+// the corrupted command erases nothing (and the erase bit takes the write enable, so the page is
+// programmed again).
 TEST_F(DeviceRig, CommandTurnedIntoAnEraseErasesNothing) {
     Attach();
     recorder->recording = false;
     const auto image = PatternBytes(1984, 4);
     int programs = 0;
     recorder->tamper = [&](const std::string& described, std::span<uint8_t> data) {
-        if (described == "W 01 30 01" && ++programs == 10)
-            data[0] = 0x21;
+        if (described == "W 01 30 41" && ++programs == 10)
+            data[0] = 0x61;
         return Fate::Pass;
     };
     ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), log)) << log.Text();
@@ -182,7 +188,7 @@ TEST_F(DeviceRig, PageSpoiltAfterItsVerificationIsFoundAndMended) {
     const auto image = PatternBytes(1984, 4);
     int programs = 0;
     recorder->tamper = [&](const std::string& described, std::span<uint8_t>) {
-        if (described == "W 01 30 01" && ++programs == 10)
+        if (described == "W 01 30 41" && ++programs == 10)
             chip->SetFlash(std::vector<uint8_t>(64, 0x00), kCustomerFlashAddress);
         return Fate::Pass;
     };
@@ -197,18 +203,17 @@ TEST_F(DeviceRig, PageSpoiltAfterItsVerificationIsFoundAndMended) {
         << text;
 }
 
-// The write enable of the bank switch turned into write enable and erase: the erase goes where
-// the address registers point, which must be the marker sector, not the last page written.
+// The marker's program during the bank switch turned into an erase as well: the erase goes
+// where the address registers point, which must be the marker page, and the erase instruction
+// register holds no erase then, so nothing is erased and the switch is made again.
 TEST_F(RunningBank, CommandTurnedIntoAnEraseDuringTheSwitchHitsNoImage) {
     Run(false);
-    bool lastPageSent = false;
-    bool programmed = false;
+    bool markerSent = false;
     bool flipped = false;
     recorder->tamper = [&](const std::string& described, std::span<uint8_t> data) {
-        lastPageSent = lastPageSent || described.starts_with("W 01 0c db e0");
-        programmed = programmed || (lastPageSent && described == "W 01 30 01");
-        if (programmed && !flipped && described == "W 01 30 40") {
-            data[0] = 0x60;
+        markerSent = markerSent || described.starts_with("W 01 0c f8 00");
+        if (markerSent && !flipped && described == "W 01 30 41") {
+            data[0] = 0x61;
             flipped = true;
         }
         return Fate::Pass;
@@ -262,7 +267,8 @@ TEST(FaultInjection, EveryKindOccursAndASeedReplaysExactly) {
         const auto kind = static_cast<FaultKind>(k);
         const auto [counters, flash] = runOnce(kind);
         const uint64_t byKind[] = {counters.failed,        counters.dropped,   counters.flipped,
-                                   counters.flippedWrites, counters.lostReads, counters.wrongReads};
+                                   counters.flippedWrites, counters.lostReads, counters.wrongReads,
+                                   counters.resets};
         EXPECT_GT(byKind[k], 0u) << kFaultKindNames[k];
         EXPECT_EQ(counters.Injected(), byKind[k]) << kFaultKindNames[k];
         const auto [again, flashAgain] = runOnce(kind);

@@ -85,10 +85,12 @@ TEST_F(DeviceRig, BankZeroSwitchOverADeadLinkFails) {
     std::string switchBack;
     for (int attempt = 0; attempt < 8; ++attempt)
         switchBack += eraseFailed;
-    EXPECT_TRUE(text.ends_with("100%\r\nOCM FW ...\r\n" + eraseFailed + eraseFailed + eraseFailed +
-                               "Bank marker verify failed!\r\nSwitching back to bank 1 ...\r\n" +
-                               switchBack +
-                               "Bank marker verify failed!\r\nProgram Failed, pls. try again!\r\n"))
+    EXPECT_TRUE(text.ends_with(
+        "100%\r\nRead back 1792 pages after the last write: all match.\r\n"
+        "OCM FW ...\r\n" +
+        eraseFailed + eraseFailed + eraseFailed +
+        "Bank marker verify failed!\r\nSwitching back to bank 1 ...\r\n" + switchBack +
+        "Bank marker verify failed!\r\nProgram Failed, pls. try again!\r\n"))
         << text;
     EXPECT_EQ(text.find("Switch ponit"), std::string::npos);
     EXPECT_TRUE(chip->BankBCurrent());

@@ -30,58 +30,48 @@ FlashPage PageOf(uint32_t seed) {
 
 TEST_F(DeviceRig, PagesCostTheirProofsAndNoMore) {
     Attach();
-    FlashSequencer sequencer(session.channel, clock, 0, 1);
+    FlashSequencer sequencer(session.channel, clock, 0, 1, session.nowUs);
     ASSERT_TRUE(sequencer.ClearProtection(kCustomerFlashAddress));
     Take();
     const FlashPage first = PageOf(1);
     const FlashPage second = PageOf(2);
     FlashPage out;
-    // The controller is busy for a moment after each command: with no time passing on this
-    // link, the first look at 0x05 finds it busy.
-    const Requests commandDone = {"R 01 05", "R 01 05"};
-    auto command = [&](const char* bits) {
-        Requests sent = {std::string("W 01 30 ") + bits};
-        sent.insert(sent.end(), commandDone.begin(), commandDone.end());
-        return sent;
-    };
+    // No time passes on this link but the sleeps: a command right after another one finds the
+    // controller busy for a moment, and 0x05 is read until it is done.
+    const Requests controllerBusy = {"R 01 05", "R 01 05"};
     auto concat = [](std::initializer_list<Requests> parts) {
         Requests all;
         for (const Requests& part : parts)
             all.insert(all.end(), part.begin(), part.end());
         return all;
     };
-    const Requests statusPass = concat({{"W 01 5c 80"}, commandDone, {"R 01 35"}});
 
     ASSERT_TRUE(sequencer.ProgramPage(0x1E020, first));
     ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
     EXPECT_EQ(out, first);
-    // The first page: length in the block, two address reads, the read buffer loaded with
-    // the page's inverse before the read (nothing is known of what it held).
+    // The first page: the length in the block, two address reads, write enable and program in
+    // one command; the program's time slept, then the read buffer loaded with the page's
+    // inverse (nothing is known of what it held) and the read, which carries the status write
+    // that would take a write enable left over.
     FlashPage inverse;
     for (size_t i = 0; i < inverse.size(); ++i)
         inverse[i] = static_cast<uint8_t>(~first[i]);
-    EXPECT_EQ(Take(), concat({{"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 0c 2", "R 01 0c 2"},
-                              command("40"),
-                              {"W 01 30 01"},
-                              statusPass,
-                              {"W 01 3c" + Bytes(inverse), "R 01 3c 32"},
-                              command("02"),
-                              {"R 01 3c 32"}}));
+    EXPECT_EQ(Take(), Requests({"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 0c 2", "R 01 0c 2",
+                                "W 01 30 41", "W 01 3c" + Bytes(inverse), "R 01 3c 32",
+                                "W 01 30 06", "R 01 3c 32"}));
 
-    // The next page: no length, no load: the buffer holds the first page, far from this one.
+    // The next page: six requests. No length, no load: the buffer holds the first page, far
+    // from this one.
     ASSERT_TRUE(sequencer.ProgramPage(0x1E040, second));
     ASSERT_TRUE(sequencer.ReadPage(0x1E040, out, second));
     EXPECT_EQ(out, second);
     EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 0c 2", "R 01 0c 2"},
-                              command("40"),
-                              {"W 01 30 01"},
-                              statusPass,
-                              command("02"),
-                              {"R 01 3c 32"}}));
+                              controllerBusy,
+                              {"W 01 30 41", "W 01 30 06", "R 01 3c 32"}}));
 
     // A page read whose content proves its address: the address write alone.
     ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first, AddressProof::Content));
-    EXPECT_EQ(Take(), concat({{"W 01 0c e0 20"}, command("02"), {"R 01 3c 32"}}));
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 20"}, controllerBusy, {"W 01 30 06", "R 01 3c 32"}}));
 }
 
 // An adapter that writes 32 bytes at a time gets the page write in two pieces.

@@ -126,11 +126,9 @@ TEST_F(DeviceRig, FirmwareGoesToTheOtherBankAndTheRememberedBankFollowsTheSwitch
     EXPECT_EQ(text.substr(0, text.find("0%")),
               "Current bank is A\r\nBank B erase done...\r\n"
               "Port: 0, Slave : 1, Start address: fc00, size = e000\r\nStarting FW update ...\r\n");
-    EXPECT_NE(
-        text.find(
-            "100%\r\nOCM FW ...\r\nSwitch ponit to bank 1 ...\r\n"
-            "Read back 1792 pages after the last write: all match.\r\nFlash Update Succeeded!"),
-        std::string::npos);
+    EXPECT_NE(text.find("100%\r\nRead back 1792 pages after the last write: all match.\r\n"
+                        "OCM FW ...\r\nSwitch ponit to bank 1 ...\r\nFlash Update Succeeded!"),
+              std::string::npos);
     EXPECT_EQ(FlashRange(*chip, 0xFC00, kFirmwareImageSize), first);
     EXPECT_TRUE(chip->BankBCurrent());
     EXPECT_EQ(session.rememberedBankB, true);
