@@ -67,6 +67,7 @@ void FlashSequencer::Forget() {
     eraseInstruction_.reset();
     lengthSet_ = false;
     readBuffer_.reset();
+    writeBuffer_.reset();
     ready_ = false;
     latchUnknown_ = true;
     commandPending_ = true;
@@ -226,6 +227,8 @@ bool FlashSequencer::SendCommand(uint8_t bits) {
         return false;
     commandPending_ = true;
     commandAtUs_ = sentAt;
+    const auto returnedAt = Now();
+    commandUs_ = sentAt && returnedAt ? *returnedAt - *sentAt : 0;
     return true;
 }
 
@@ -469,25 +472,28 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
     bool programmed = Arm() && SetAddressBit16(address);
     if (programmed) {
         // Address, page and, when not known to be set, the transfer length in one write:
-        // registers 0x0C .. 0x2F.
+        // registers 0x0C .. 0x2F. A page already in the buffer needs its address alone.
         std::array<uint8_t, 2 + kFlashPage + 2> block{};
         block[0] = static_cast<uint8_t>(address >> 8);
         block[1] = static_cast<uint8_t>(address);
         std::copy(data.begin(), data.end(), block.begin() + 2);
         std::copy(kPageLength.begin(), kPageLength.end(), block.begin() + 2 + kFlashPage);
         const bool withLength = !lengthSet_;
+        const bool preloaded = !withLength && writeBuffer_ == data;
+        const size_t bytes = withLength ? block.size() : preloaded ? 2 : 2 + kFlashPage;
         // A write lost on the way shows as the address of the page before in the registers;
         // when they may hold this page's address already, the page buffer is read back too.
         const bool addressProvesWrite = address_ && *address_ != static_cast<uint16_t>(address);
-        programmed = WriteAddressed(
-            address,
-            std::span<const uint8_t>(block).first(withLength ? block.size() : 2 + kFlashPage), 2);
+        writeBuffer_.reset();
+        programmed = WriteAddressed(address, std::span<const uint8_t>(block).first(bytes), 2);
         if (programmed && withLength) {
             lengthSet_ = true;
             ++generation_;
         }
         programmed =
             programmed && (addressProvesWrite || ReadsShow(kRegWriteBuffer, data, 0xFF, 1));
+        if (programmed)
+            writeBuffer_ = data;
     }
     programmed = programmed && EnsureReady(kTypicalFlashTimes.pageProgramUs / 4, kProgramBoundUs);
     // The program is waited for from when its command was sent: the time the request spends on
@@ -500,6 +506,22 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
         programmedAtUs_ = commandAtUs_;
     }
     return End(programmed);
+}
+
+void FlashSequencer::PreloadPage(const FlashPage& next) {
+    const auto hold = Begin();
+    const auto now = Now();
+    // Worth it only when the program's remaining time is long beside a request: the bytes then
+    // cross the link while the flash is busy anyway. The controller must be done with the
+    // program command before its buffer changes.
+    const bool worth = programPending_ && now && programmedAtUs_ && !AllErased(next) &&
+                       *now + 2 * commandUs_ < *programmedAtUs_ + programWaitUs_;
+    if (worth && ControllerIdle()) {
+        writeBuffer_.reset();
+        if (Write(kRegWriteBuffer, next, Cost::Protocol))
+            writeBuffer_ = next;
+    }
+    End(true);
 }
 
 bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,

@@ -95,6 +95,10 @@ class FlashSequencer {
     // proven. Whether the page took it shows when it is read back. A page of 0xFF is no program
     // at all: only an erase makes a page read 0xFF.
     bool ProgramPage(uint32_t address, const FlashPage& data);
+    // While the flash programs a page, puts the bytes of the page that comes next into the page
+    // buffer, when the link is quick enough for that to cost no time: its program then sends
+    // only the address. Whether the bytes arrived shows when that page is read back.
+    void PreloadPage(const FlashPage& next);
     // Reads the page that should hold `expected`. False when the read did not happen or could
     // not be proven to have happened; `out` holds what was read when true.
     bool ReadPage(uint32_t address, FlashPage& out, const FlashPage& expected,
@@ -203,6 +207,7 @@ class FlashSequencer {
     std::optional<uint8_t> instruction_;       // 0x33
     std::optional<uint8_t> eraseInstruction_;  // 0x34
     std::optional<FlashPage> readBuffer_;      // 0x3C .. 0x5B as last read
+    std::optional<FlashPage> writeBuffer_;     // 0x0E .. 0x2D as last written
     bool lengthSet_ = false;                   // 0x2E/0x2F hold 32 bytes less one
     bool ready_ = false;
     // A corrupted command may have left the flash's write enable latch set.
@@ -217,6 +222,7 @@ class FlashSequencer {
     bool programPending_ = false;
     uint32_t programWaitUs_ = kTypicalFlashTimes.pageProgramUs;
     std::optional<uint64_t> commandAtUs_;  // the last command not waited for
+    uint64_t commandUs_ = 0;               // ... and how long its request took
     bool commandPending_ = false;
 };
 

@@ -127,8 +127,8 @@ bool FlashUpdater::ProgramVerified(const Image& image, size_t index) {
     // Programming only clears bits: a page of 0xFF that reads otherwise is read again, and
     // mended only by erasing its sector.
     const bool erased = AllErased(page);
-    if (!erased)
-        sequencer_.ProgramPage(address, page);
+    if (!erased && sequencer_.ProgramPage(address, page) && index + 1 < image.pages.size())
+        sequencer_.PreloadPage(image.pages[index + 1]);
     // A read-back that did not happen verifies nothing: the preset 0xFF would pass a page of
     // 0xFF over a sector whose erase never took.
     Page readBack = Erased();
