@@ -329,15 +329,23 @@ bool FlashSequencer::EnsureLength() {
     if (lengthSet_)
         return true;
     // A length that still reads as written says that no reset came since: the generation goes
-    // on. Only a length that has to be written again begins a new one.
+    // on. A length back at its power-on value after this run set it says that the controller
+    // reset at some moment: what was proven before, address bit 16 say, may be gone with it.
+    // The length is written again, a new generation begins, and the step fails, to be made
+    // again from the start.
     std::array<uint8_t, 2> length{};
-    if (!Read(kRegLengthHigh, length, Cost::Safety) || length != kPageLength) {
-        ++generation_;
-        if (!Write(kRegLengthHigh, kPageLength, Cost::Protocol))
-            return false;
+    if (Read(kRegLengthHigh, length, Cost::Safety) && length == kPageLength) {
+        lengthSet_ = lengthEverSet_ = true;
+        return true;
     }
-    lengthSet_ = true;
-    return true;
+    ++generation_;
+    const bool reset = lengthEverSet_;
+    if (reset)
+        Forget();
+    if (!Write(kRegLengthHigh, kPageLength, Cost::Protocol))
+        return false;
+    lengthSet_ = lengthEverSet_ = !reset;
+    return !reset;
 }
 
 bool FlashSequencer::ConfirmNoReset() {
@@ -487,7 +495,7 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
         writeBuffer_.reset();
         programmed = WriteAddressed(address, std::span<const uint8_t>(block).first(bytes), 2);
         if (programmed && withLength) {
-            lengthSet_ = true;
+            lengthSet_ = lengthEverSet_ = true;
             ++generation_;
         }
         programmed =
@@ -528,7 +536,9 @@ bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage&
                               AddressProof proof) {
     const auto hold = Begin();
     const bool afterProgram = programPending_;
-    bool read = SetAddress(address, proof);
+    // The length first: a reset after it shows as a read of one byte, and a reset before it as
+    // a length to write again.
+    bool read = EnsureLength() && SetAddress(address, proof);
     // A lost command leaves the buffer as it was, and a read after a reset changes its first
     // byte alone: the buffer must then hold neither the expected page nor one corrupted bit
     // away from it.
@@ -552,7 +562,7 @@ bool FlashSequencer::ReadPage(uint32_t address, FlashPage& out, const FlashPage&
 bool FlashSequencer::ReadUnknownPage(uint32_t address, FlashPage& out, bool chained) {
     const auto hold = Begin();
     bool read = false;
-    if (SetAddress(address, AddressProof::Twice)) {
+    if (EnsureLength() && SetAddress(address, AddressProof::Twice)) {
         // A read that brings other bytes than the buffer held ran. Only then is one corrupted
         // bit of a lost read taken for the page, so the marker never reads this way.
         if (chained && readBuffer_)

@@ -209,6 +209,7 @@ class FlashSequencer {
     std::optional<FlashPage> readBuffer_;      // 0x3C .. 0x5B as last read
     std::optional<FlashPage> writeBuffer_;     // 0x0E .. 0x2D as last written
     bool lengthSet_ = false;                   // 0x2E/0x2F hold 32 bytes less one
+    bool lengthEverSet_ = false;               // ... as this run set them at least once
     bool ready_ = false;
     // A corrupted command may have left the flash's write enable latch set.
     bool latchUnknown_ = true;

@@ -106,7 +106,11 @@ TEST_F(DeviceRig, AnotherSequenceMakesTheKnownRegistersUnknown) {
     ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
     EXPECT_EQ(out, first);
     const Requests sent = Take();
-    EXPECT_EQ(sent.front(), "R 01 03");  // bit 16 proven again
+    // The transfer length read first (whether a reset came meanwhile), then bit 16 and the
+    // address proven again.
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "R 01 2e 2");
+    EXPECT_EQ(sent[1], "R 01 03");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 0c 2"), sent.end());
 }
 
