@@ -352,16 +352,20 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(Control<QTreeView>("1010")->currentIndex(), Item(identity));
     ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
     QCOMPARE(Cell(2, 1), QString("PDUSB Peripheral"));
-    // The box opens on the stored entry, so another cable type is a new choice.
+    // The box opens on the stored entry, so another type is a new choice. On a port (SOP) 4
+    // is reserved, not a cable: no cable VDO is added, and the check says so.
     ClickValue(2);
     QCOMPARE(options->currentText(), QString("PDUSB Peripheral"));
     emit options->activated(4);
-    QCOMPARE(Children(identity).last(), QString("Active Cable"));
+    QCOMPARE(Children(identity), (QStringList{"ID Header VDO", "Cert Stat VDO", "Product VDO"}));
     // An adapter no more, the project needs no Billboard strings.
     QCOMPARE(TakeLog(), QString("UFP Product type change.\n"
                                 "Resolved ama-billboard: KTP5281/Discover Identity/ID Header VDO, "
                                 "Product Type (UFP)\n"
-                                "UFP Product type change.\n"));
+                                "UFP Product type change.\n"
+                                "Error id-product-type-vdo: KTP5281/Discover Identity/ID Header "
+                                "VDO, Product Type (UFP): 4 is reserved on SOP: a port is no cable "
+                                "(a cable plug answers on SOP' only)\n"));
 
     // SVIDs: Add numbers a new item, Remove takes the selected one away.
     const QStringList svids{"KTP5281", "Discover SVIDs"};
