@@ -39,7 +39,9 @@ json TextOrNull(const std::string& text) {
 }
 
 json FieldJson(const DecodedField& field) {
-    return {{"name", Utf8(field.name)},
+    const bool inWord = field.lowBit >= 0;
+    return {{"name", Utf8(inWord ? field.plainName : field.name)},
+            {"bits", inWord ? json{{"from", field.lowBit}, {"to", field.highBit}} : json(nullptr)},
             {"value", NumberOrNull(field.number)},
             {"unit", TextOrNull(field.unit)},
             {"text", Utf8(field.value)},
@@ -53,6 +55,7 @@ json RecordJson(const DecodedRecord& record) {
         for (const DecodedField& field : object.fields)
             fields.push_back(FieldJson(field));
         objects.push_back({{"title", Utf8(object.title)},
+                           {"layout", Utf8(object.layout)},
                            {"word", NumberOrNull(object.word)},
                            {"fields", fields}});
     }
@@ -91,13 +94,18 @@ json ProblemJson(const InspectProblem& problem) {
     return entry;
 }
 
-json ParameterJson(const ListRow& row, const ParameterValue& value) {
+// `field` is the word field the parameter goes to, nullptr when it goes to none.
+json ParameterJson(const ListRow& row, const ParameterValue& value, const WordField* field) {
     json entry = {{"name", Utf8(row.parameter)},
                   {"kind", InputKindName(value.kind)},
-                  {"value", value.number ? json(*value.number) : json(Utf8(value.stored))},
-                  {"unit", TextOrNull(value.unit)},
-                  {"text", Utf8(value.text)},
-                  {"stored", Utf8(value.stored)}};
+                  {"value", value.number ? json(*value.number) : json(Utf8(value.stored))}};
+    // The field counts whole steps of its unit: a value between two steps reaches the chip as
+    // the step below (5010 mV is written as 5000 mV).
+    if (field && value.number && field->unit > 1 && *value.number % field->unit != 0)
+        entry["chipValue"] = *value.number / field->unit * field->unit;
+    entry.update(json{{"unit", TextOrNull(value.unit)},
+                      {"text", Utf8(value.text)},
+                      {"stored", Utf8(value.stored)}});
     if (value.kind == kOptionList)
         entry["label"] = value.label ? json(Utf8(*value.label)) : json(nullptr);
     entry["help"] = Utf8(row.help);
@@ -112,9 +120,14 @@ json ProjectJson(DataList& page) {
         json parameters = json::array();
         if (item != page.rootItem) {
             SelectItem(page, item);
+            const CommandRecord& record = page.commands.Get(page.tree.Data(item));
             for (size_t r = 0; r < page.listRows.size(); ++r) {
-                parameters.push_back(
-                    ParameterJson(page.listRows[r], RowParameterValue(page, static_cast<int>(r))));
+                const WordField* field =
+                    EncodedField(static_cast<uint32_t>(RecordIdentifier(record)),
+                                 static_cast<uint32_t>(RecordSubIndex(record)),
+                                 ValueTable::SlotOfRow(static_cast<int>(r)));
+                parameters.push_back(ParameterJson(
+                    page.listRows[r], RowParameterValue(page, static_cast<int>(r)), field));
             }
         }
         items.push_back({{"path", Utf8(ItemPath(page.tree, item))},
