@@ -90,6 +90,7 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
         const std::string title = Format("VDO %zu", i + 1);
         if (layout) {
             record.objects.push_back(DecodeLayoutWord(*layout, words[i], title));
+            record.objects.back().subIndex = static_cast<int>(subIndex);
         } else {
             record.objects.push_back(
                 {title + ": 0x" + Format("%08X", words[i]), {}, words[i], "vdo-word"});
@@ -115,7 +116,7 @@ DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const st
         object.fields.push_back({std::string(field.name) + " (" + BitRange(field) + ")",
                                  FieldValue(field, value), uint64_t{bits} * field.unit,
                                  std::string(field.unitName), bits, std::string(field.name),
-                                 field.shift, field.shift + field.width - 1});
+                                 field.shift, field.shift + field.width - 1, field.slot});
     }
     object.layout = std::string(layout.key);
     if (const uint32_t rest = UnassignedBits(layout, word)) {
@@ -134,6 +135,7 @@ DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number) {
                 word,
                 "augmented-pdo"};
     DecodedObject object = DecodeLayoutWord(*layout, word, title);
+    object.subIndex = static_cast<int>(supplyType + 1);
     // A summary in volts, amperes and watts in front of the fields.
     const SlotNumbers v = DecodeWord(*layout, word);
     std::string summary;
@@ -216,6 +218,8 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             if (!words.empty()) {
                 record.objects.push_back(
                     DecodeLayoutWord(*SettingLayout(record.identifier), words[0], "Word"));
+                record.objects.back().subIndex =
+                    record.identifier == record::kPortConfiguration ? 0 : 1;
             }
             break;
         case record::kVendorString:

@@ -29,6 +29,7 @@ struct DecodedField {
     std::string plainName = {};
     int lowBit = -1;
     int highBit = -1;
+    int slot = -1;  // the ValueTable slot the field comes from, -1 for none
 };
 
 // One object of a record: a PDO, a VDO, an SVID list, a string, a setting word.
@@ -37,6 +38,7 @@ struct DecodedObject {
     std::vector<DecodedField> fields;
     std::optional<uint32_t> word = std::nullopt;  // a PDO's, VDO's or setting's 32-bit word
     std::string layout = {};  // what the object is, for scripts: "fixed-supply-pdo", "svids", ...
+    int subIndex = -1;        // the sub-index of the command a word comes from, -1 for none
 };
 
 struct DecodedRecord {

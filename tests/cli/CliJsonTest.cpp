@@ -144,7 +144,8 @@ struct SchemaCheck {
               {"value", kNumber | kNull},
               {"unit", kString | kNull},
               {"text", kString},
-              {"raw", kNumber | kNull}},
+              {"raw", kNumber | kNull},
+              {"label", kString | kOptional}},
              where);
         if (!failures.empty())
             return;
@@ -429,15 +430,21 @@ TEST_F(CliJson, NumbersUnitsAndIndicesAreData) {
     EXPECT_EQ(current["unit"], "mA");
     EXPECT_EQ(current["text"], "1.50 A");
     EXPECT_EQ(current["raw"], 150);
+    EXPECT_FALSE(current.contains("label"));
+    // Option fields carry the label that show prints for the same value.
+    const json& supplyField = object["fields"][8];
+    EXPECT_EQ(supplyField["name"], "Supply Type");
+    EXPECT_EQ(supplyField["label"], "Fixed");
+    EXPECT_EQ(object["fields"][2]["label"], "Not supported");  // Fast Role Swap Required Current
 }
 
 // A value between two steps of its field shows what the chip gets beside what is stored; check
 // names the item as set --command takes it.
 TEST_F(CliJson, ShowGivesTheChipsValueAndCheckNamesTheItem) {
-    ASSERT_EQ(Run("set KTP5281.xml --command \"KTP5281/Sink Capabilities/PDO1\" --param "
-                  "\"Voltage (mV)\" --value 5010"),
-              0)
-        << err;
+    ASSERT_EQ(Run("show --json KTP5281.xml"), 0) << err;
+    const std::string index = json::parse(out)["items"][2]["index"].dump();
+    // Row 7 of the sink PDO: Voltage (mV).
+    ASSERT_EQ(Run("set KTP5281.xml --command #" + index + " --param #7 --value 5010"), 0) << err;
     ASSERT_EQ(Run("show --json KTP5281.xml"), 0) << err;
     const json pdo = json::parse(out)["items"][2];
     ASSERT_EQ(pdo["path"], "KTP5281/Sink Capabilities/PDO1");

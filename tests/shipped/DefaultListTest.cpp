@@ -332,6 +332,23 @@ TEST(ShippedListTest, ProductTypeCommandsHaveTwoFixedSiblingsAndTheMatchingVdoIt
     EXPECT_EQ(productTypeCommands, 5);
 }
 
+// A cable's VBUS Current Handling Capability 0 is the USB Type-C default current (pd_vdo.h:
+// CABLE_CURR_DEF), in every cable block of every list.
+TEST(ShippedListTest, CableCurrentZeroIsTheTypeCDefaultCurrent) {
+    int lines = 0;
+    for (const Model& model : kModels) {
+        for (const std::string& line :
+             SplitLines(ReadFile(SourceFile("Files/" + std::string(model.file))))) {
+            if (line.rfind("{VBUS Current Handling Capability,", 0) != 0)
+                continue;
+            ++lines;
+            EXPECT_EQ(SplitParameterLine(line).Field(4), "USB Type-C Default Current")
+                << model.name << ": " << line;
+        }
+    }
+    EXPECT_EQ(lines, 4 * 2 + 2);  // passive and active blocks of each list, the 5263's PD 2.0 ones
+}
+
 TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
     int vdoRecords = 0;
     for (const Model& model : kModels) {
