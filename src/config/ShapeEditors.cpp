@@ -237,13 +237,18 @@ void MakeAddedPdoLegal(DataList& page, ItemId parent, uint32_t identifier) {
         }
     }
     if (voltage == 0 || !fixed(added)) {
-        // A copy of the last PDO, in its layout.
-        if (RecordSubIndex(page.commands.Get(added)) == RecordSubIndex(page.commands.Get(last))) {
-            const int count =
-                static_cast<int>(ReadDec(page.values.Get(last, ValueTable::kCountSlot)));
-            for (int row = 0; row < count; ++row)
-                page.values.SetRowValue(added, row, page.values.RowValue(last, row));
+        // A copy of the last PDO, in its layout: a battery or variable PDO after it keeps the
+        // order of the supply types.
+        const std::string subIndex = page.commands.Get(last).subIndex();
+        if (CommandRecord* record = page.commands.Find(added);
+            record && record->subIndex() != subIndex) {
+            record->fields[CommandRecord::kSubIndex] = subIndex;
+            page.values.Set(added, ValueTable::kCountSlot, "0");
+            FillDefaults(page, added);
         }
+        const int count = static_cast<int>(ReadDec(page.values.Get(last, ValueTable::kCountSlot)));
+        for (int row = 0; row < count; ++row)
+            page.values.SetRowValue(added, row, page.values.RowValue(last, row));
     } else {
         uint32_t current = number(last, kCurrentRow);
         if (identifier == record::kSourcePdos) {

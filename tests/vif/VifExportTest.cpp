@@ -109,7 +109,7 @@ TEST_F(VifExportTest, GeneralFactsAreWrittenAndEachPdoListFollowsItsCount) {
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(At(root, {"Component", name}), expected) << name;
     const auto& children = root.Child("Component")->children;
-    for (const std::pair<std::string, std::string> pair :
+    for (const std::pair<std::string, std::string>& pair :
          {std::pair<std::string, std::string>{"Num_Src_PDOs", "SrcPdoList"},
           std::pair<std::string, std::string>{"Num_Snk_PDOs", "SnkPdoList"}}) {
         const std::string count = pair.first;
