@@ -487,6 +487,13 @@ class Checker {
         }
     }
 
+    bool ListsDisplayPortSvid() const {
+        return std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+            return item.identifier == record::kSvids && item.subIndex != 0 &&
+                   Number(item, 2, FieldBase::kHex) == kDisplayPortSvid;
+        });
+    }
+
     // Modal Operation Supported says whether Discover SVIDs leads to a mode: set with a
     // DisplayPort mode the identity's side offers, clear without one.
     void ModalOperation() {
@@ -501,6 +508,9 @@ class Checker {
                                                                   SlotsOf(page_, mode->index)) != 0;
             const bool modal = Number(header, kModalSlot, FieldBase::kDec) != 0;
             if (modal == offersMode)
+                continue;
+            // The DisplayPort SVID without its mode is dp-svid's finding.
+            if (modal && ListsDisplayPortSvid())
                 continue;
             Add("id-modal-operation", Severity::kError, header,
                 Name(header, *VdoLayout(header.identifier, header.subIndex), kModalSlot),

@@ -321,13 +321,14 @@ TEST(UsbPdRules, AddGivesAPdoThatBreaksNoRule) {
               (std::vector<std::string>{"Error pdo-duplicate: " + kSource +
                                         "5: offers the same fixed supply as " + kSource + "4"}));
     // After a variable PDO the copy is a variable PDO too, so the supply types stay in order.
-    RulesPage sink("KTP5265");
-    sink.PressAdd("KTP5265/Sink Capabilities");
-    const int copy = sink.page.tree.Data(sink.Item("KTP5265/Sink Capabilities/PDO3"));
-    EXPECT_EQ(RecordSubIndex(sink.page.commands.Get(copy)), 3);
-    EXPECT_EQ(sink.Lines(), (std::vector<std::string>{
-                                "Error pdo-duplicate: KTP5265/Sink Capabilities/PDO3: offers the "
-                                "same variable supply as KTP5265/Sink Capabilities/PDO2"}));
+    RulesPage variable("KTP5265");
+    variable.PressAdd("KTP5265/Sink Capabilities");
+    const int copy = variable.page.tree.Data(variable.Item("KTP5265/Sink Capabilities/PDO3"));
+    EXPECT_EQ(RecordSubIndex(variable.page.commands.Get(copy)), 3);
+    EXPECT_EQ(
+        variable.Lines(),
+        (std::vector<std::string>{"Error pdo-duplicate: KTP5265/Sink Capabilities/PDO3: offers the "
+                                  "same variable supply as KTP5265/Sink Capabilities/PDO2"}));
 }
 
 TEST(UsbPdRules, TheShippedExamplesBreakNoRule) {
