@@ -30,6 +30,8 @@ nlohmann::ordered_json FindingsJson(const std::string& project,
         json["findings"].push_back(
             {{"rule", f.rule},
              {"severity", f.severity == Severity::kError ? "error" : "warning"},
+             {"item", "#" + std::to_string(f.index)},
+             {"index", f.index},
              {"command", f.command},
              {"parameter", f.parameter},
              {"message", f.message}});

@@ -78,7 +78,8 @@ int RunInspect(Context& context, const InspectOptions& options) {
     const CustomerImage image = ReadCustomerHex(text.bytes);
     const std::string report = InspectReport(image, &sound);
     if (options.json)
-        context.out << DumpJson(InspectJson(image, FullPath(path), sound));
+        context.out << DumpJson(InspectJson(image, FullPath(path), sound,
+                                            ShippedOptionLabels(context.workDir, context.dataDir)));
     else
         context.out << "File: " << FullPath(path) << "\n" << report;
     return sound ? kOk : kFailed;

@@ -58,7 +58,9 @@ int ReadConfig(Context& context, const ReadConfigOptions& options) {
     if (options.json) {
         const std::string written =
             options.output.empty() ? std::string() : FullPath(context.File(options.output));
-        context.out << DumpJson(ReadConfigJson(image, written, options.port == "1" ? 1 : 0, sound));
+        context.out << DumpJson(
+            ReadConfigJson(image, written, options.port == "1" ? 1 : 0, sound,
+                           ShippedOptionLabels(context.workDir, context.dataDir)));
     } else {
         context.out << "Chip: port " << options.port << "\n" << report;
     }

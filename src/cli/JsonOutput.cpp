@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/JsonOutput.h"
 
+#include <memory>
 #include <optional>
 
+#include "base/Log.h"
+#include "base/Text.h"
+#include "config/Catalogue.h"
+#include "config/ParameterLine.h"
 #include "config/ParameterList.h"
 #include "config/ParameterValue.h"
 #include "generate/DecodeRecords.h"
+#include "project/ChipModels.h"
 #include "state/CommandTree.h"
 
 namespace ktp::cli {
@@ -38,21 +44,32 @@ json TextOrNull(const std::string& text) {
     return text.empty() ? json(nullptr) : json(Utf8(text));
 }
 
-json FieldJson(const DecodedField& field) {
-    return {{"name", Utf8(field.name)},
-            {"value", NumberOrNull(field.number)},
-            {"unit", TextOrNull(field.unit)},
-            {"text", Utf8(field.value)},
-            {"raw", NumberOrNull(field.raw)}};
+json FieldJson(const DecodedField& field, const std::optional<std::string>& label) {
+    const bool inWord = field.lowBit >= 0;
+    json entry = {
+        {"name", Utf8(inWord ? field.plainName : field.name)},
+        {"bits", inWord ? json{{"from", field.lowBit}, {"to", field.highBit}} : json(nullptr)},
+        {"value", NumberOrNull(field.number)},
+        {"unit", TextOrNull(field.unit)},
+        {"text", Utf8(field.value)},
+        {"raw", NumberOrNull(field.raw)}};
+    if (label)
+        entry["label"] = Utf8(*label);
+    return entry;
 }
 
-json RecordJson(const DecodedRecord& record) {
+json RecordJson(const DecodedRecord& record, const OptionLabels& labels) {
     json objects = json::array();
     for (const DecodedObject& object : record.objects) {
         json fields = json::array();
-        for (const DecodedField& field : object.fields)
-            fields.push_back(FieldJson(field));
+        for (const DecodedField& field : object.fields) {
+            std::optional<std::string> label;
+            if (labels && field.slot >= 0 && object.subIndex >= 0 && field.raw)
+                label = labels(record.identifier, object.subIndex, field.slot, *field.raw);
+            fields.push_back(FieldJson(field, label));
+        }
         objects.push_back({{"title", Utf8(object.title)},
+                           {"layout", Utf8(object.layout)},
                            {"word", NumberOrNull(object.word)},
                            {"fields", fields}});
     }
@@ -91,13 +108,18 @@ json ProblemJson(const InspectProblem& problem) {
     return entry;
 }
 
-json ParameterJson(const ListRow& row, const ParameterValue& value) {
+// `field` is the word field the parameter goes to, nullptr when it goes to none.
+json ParameterJson(const ListRow& row, const ParameterValue& value, const WordField* field) {
     json entry = {{"name", Utf8(row.parameter)},
                   {"kind", InputKindName(value.kind)},
-                  {"value", value.number ? json(*value.number) : json(Utf8(value.stored))},
-                  {"unit", TextOrNull(value.unit)},
-                  {"text", Utf8(value.text)},
-                  {"stored", Utf8(value.stored)}};
+                  {"value", value.number ? json(*value.number) : json(Utf8(value.stored))}};
+    // The field counts whole steps of its unit: a value between two steps reaches the chip as
+    // the step below (5010 mV is written as 5000 mV).
+    if (field && value.number && field->unit > 1 && *value.number % field->unit != 0)
+        entry["chipValue"] = *value.number / field->unit * field->unit;
+    entry.update(json{{"unit", TextOrNull(value.unit)},
+                      {"text", Utf8(value.text)},
+                      {"stored", Utf8(value.stored)}});
     if (value.kind == kOptionList)
         entry["label"] = value.label ? json(Utf8(*value.label)) : json(nullptr);
     entry["help"] = Utf8(row.help);
@@ -112,9 +134,14 @@ json ProjectJson(DataList& page) {
         json parameters = json::array();
         if (item != page.rootItem) {
             SelectItem(page, item);
+            const CommandRecord& record = page.commands.Get(page.tree.Data(item));
             for (size_t r = 0; r < page.listRows.size(); ++r) {
-                parameters.push_back(
-                    ParameterJson(page.listRows[r], RowParameterValue(page, static_cast<int>(r))));
+                const WordField* field =
+                    EncodedField(static_cast<uint32_t>(RecordIdentifier(record)),
+                                 static_cast<uint32_t>(RecordSubIndex(record)),
+                                 ValueTable::SlotOfRow(static_cast<int>(r)));
+                parameters.push_back(ParameterJson(
+                    page.listRows[r], RowParameterValue(page, static_cast<int>(r)), field));
             }
         }
         items.push_back({{"path", Utf8(ItemPath(page.tree, item))},
@@ -126,7 +153,45 @@ json ProjectJson(DataList& page) {
     return {{"chip", Utf8(page.chip.name)}, {"modelNumber", page.chip.number}, {"items", items}};
 }
 
-json InspectJson(const CustomerImage& image, const std::string& file, bool sound) {
+OptionLabels ShippedOptionLabels(const std::filesystem::path& workDir,
+                                 const std::filesystem::path& dataDir) {
+    // One catalogue per model, read quietly: a missing list only means fewer labels.
+    struct Catalogues {
+        StringLog log;
+        std::vector<std::unique_ptr<DataList>> pages;
+    };
+    auto catalogues = std::make_shared<Catalogues>();
+    for (int model = 0; model < static_cast<int>(kModelNames.size()); ++model) {
+        auto page = std::make_unique<DataList>(catalogues->log, workDir, dataDir);
+        LoadSegmentData(*page, DefaultListFile(model));
+        catalogues->pages.push_back(std::move(page));
+    }
+    return [catalogues](uint32_t identifier, int subIndex, int slot,
+                        uint32_t value) -> std::optional<std::string> {
+        if (identifier >= kIdentifiers || subIndex < 0 || subIndex >= kSubIndices || slot < 2)
+            return std::nullopt;
+        for (const auto& page : catalogues->pages) {
+            const std::string& line = page->subBlocks.Line(static_cast<int>(identifier), subIndex,
+                                                           slot - ValueTable::SlotOfRow(0));
+            if (line.empty())
+                continue;
+            // As the parameter list reads a row: every kind but the ranges and texts is an
+            // option list.
+            const ParameterFields fields = SplitParameterLine(line);
+            const uint32_t kind = ReadHex(fields.Field(2));
+            if (kind == kDecimalRange || kind == kHexRange || kind == kTextLength)
+                return std::nullopt;
+            const uint64_t option = 4u + uint64_t{value};
+            if (option >= fields.fields.size())
+                return std::nullopt;
+            return fields.Field(static_cast<int>(option));
+        }
+        return std::nullopt;
+    };
+}
+
+json InspectJson(const CustomerImage& image, const std::string& file, bool sound,
+                 const OptionLabels& labels) {
     const auto decoded = DecodeCustomerImage(image);
     json problems = json::array();
     for (const InspectProblem& problem : InspectProblems(image, decoded))
@@ -139,7 +204,7 @@ json InspectJson(const CustomerImage& image, const std::string& file, bool sound
         if (area.present) {
             json records = json::array();
             for (const DecodedRecord& record : area.records)
-                records.push_back(RecordJson(record));
+                records.push_back(RecordJson(record, labels));
             entry["records"] = records;
             entry["crc32"] = {{"computed", area.computedCrc},
                               {"stored", area.storedCrc},
@@ -155,8 +220,8 @@ json InspectJson(const CustomerImage& image, const std::string& file, bool sound
 }
 
 json ReadConfigJson(const CustomerImage& image, const std::string& writtenFile, int port,
-                    bool sound) {
-    json report = InspectJson(image, writtenFile, sound);
+                    bool sound, const OptionLabels& labels) {
+    json report = InspectJson(image, writtenFile, sound, labels);
     if (writtenFile.empty())
         report["file"] = nullptr;
     report["port"] = port;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/ShapeEditors.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <cstdint>
@@ -170,7 +171,7 @@ OptionOutcome GroupCount(DataList& page, int j) {
 }
 
 void AddUfpVdoItem(DataList& page, ItemId parent, int j, std::string_view tag) {
-    const ProductTypeVdo vdo = UfpProductTypeVdo(static_cast<uint32_t>(j));
+    const ProductTypeVdo vdo = UfpProductTypeVdo(ReadHex(tag), static_cast<uint32_t>(j));
     if (!page.tree.Valid(parent) || vdo.subIndex == 0)
         return;
     InsertRecordItem(page, parent, VdoRecord(vdo.itemName, tag, vdo.subIndex));
@@ -203,6 +204,71 @@ OptionOutcome DfpProductType(DataList& page, int j, std::string_view tag) {
                                   true,
                                   AddDfpVdoItem};
     return ProductTypeChoice(page, j, tag, kDfp);
+}
+
+// An added PDO is a fixed supply that keeps the rules: the port's flags (rows 1 to 6) stay in
+// the first PDO, and the voltage is the next of the USB PD fixed voltages above the PDO before
+// it. A source's new PDO offers the PDP the source already has, so the power rules ask nothing
+// new of it; a sink's asks for the current of the PDO before it. When no fixed voltage is left
+// above the last PDO (20 V, or a battery or variable PDO last), the new PDO is a copy of the
+// last one without the port's flags, for the user to edit.
+void MakeAddedPdoLegal(DataList& page, ItemId parent, uint32_t identifier) {
+    constexpr uint32_t kFixedVoltages[] = {5000, 9000, 15000, 20000};  // mV
+    constexpr int kFirstFlagRow = 1, kLastFlagRow = 6, kVoltageRow = 7, kCurrentRow = 8;
+    const std::vector<ItemId> pdos = page.tree.Children(parent);
+    if (pdos.size() < 2)
+        return;
+    const int added = page.tree.Data(pdos.back());
+    const int last = page.tree.Data(pdos[pdos.size() - 2]);
+    const auto fixed = [&](int index) {
+        return RecordSubIndex(page.commands.Get(index)) == 1 &&
+               ReadDec(page.values.RowValue(index, 0)) == 0;
+    };
+    const auto number = [&](int index, int row) {
+        return ReadDec(page.values.RowValue(index, row));
+    };
+    uint32_t voltage = 0;
+    if (fixed(last)) {
+        for (const uint32_t mv : kFixedVoltages) {
+            if (mv > number(last, kVoltageRow)) {
+                voltage = mv;
+                break;
+            }
+        }
+    }
+    if (voltage == 0 || !fixed(added)) {
+        // A copy of the last PDO, in its layout: a battery or variable PDO after it keeps the
+        // order of the supply types.
+        const std::string subIndex = page.commands.Get(last).subIndex();
+        if (CommandRecord* record = page.commands.Find(added);
+            record && record->subIndex() != subIndex) {
+            record->fields[CommandRecord::kSubIndex] = subIndex;
+            page.values.Set(added, ValueTable::kCountSlot, "0");
+            FillDefaults(page, added);
+        }
+        const int count = static_cast<int>(ReadDec(page.values.Get(last, ValueTable::kCountSlot)));
+        for (int row = 0; row < count; ++row)
+            page.values.SetRowValue(added, row, page.values.RowValue(last, row));
+    } else {
+        uint32_t current = number(last, kCurrentRow);
+        if (identifier == record::kSourcePdos) {
+            uint64_t pdp = 0;  // mW: the most power of the source's fixed PDOs
+            for (size_t i = 0; i + 1 < pdos.size(); ++i) {
+                const int pdo = page.tree.Data(pdos[i]);
+                if (fixed(pdo))
+                    pdp = std::max<uint64_t>(
+                        pdp, uint64_t{number(pdo, kVoltageRow)} * number(pdo, kCurrentRow) / 1000);
+            }
+            current =
+                static_cast<uint32_t>(std::min<uint64_t>(pdp * 1000 / voltage / 10 * 10, 3000));
+        }
+        page.values.SetRowValue(added, kVoltageRow, Format("%u", voltage));
+        page.values.SetRowValue(added, kCurrentRow, Format("%u", current));
+    }
+    if (fixed(added)) {
+        for (int row = kFirstFlagRow; row <= kLastFlagRow; ++row)
+            page.values.SetRowValue(added, row, "0");
+    }
 }
 
 void Add(DataList& page) {
@@ -246,6 +312,9 @@ void Add(DataList& page) {
                    "2",
                    "0"};
     InsertRecordItem(page, selected, std::move(item));
+    const uint32_t identifier = static_cast<uint32_t>(RecordIdentifier(record));
+    if (identifier == ktp::record::kSourcePdos || identifier == ktp::record::kSinkPdos)
+        MakeAddedPdoLegal(page, selected, identifier);
 }
 
 void Remove(DataList& page) {

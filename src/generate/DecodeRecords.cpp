@@ -19,7 +19,6 @@ uint32_t WordAt(std::span<const uint8_t> bytes, size_t at) {
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-
 std::string FieldValue(const WordField& field, uint32_t value) {
     if (field.unitName == "mV")
         return Physical(value, "V");
@@ -63,7 +62,7 @@ std::vector<uint32_t> Words(std::span<const uint8_t> record) {
 }
 
 DecodedObject StringObject(std::span<const uint8_t> descriptor) {
-    DecodedObject object{"String descriptor", {}};
+    DecodedObject object{"String descriptor", {}, std::nullopt, "string-descriptor"};
     const auto text = DecodeStringDescriptor(descriptor);
     const uint32_t length = descriptor.empty() ? 0u : descriptor[0];
     object.fields.push_back({"bLength", Format("%u", length), length, {}, length});
@@ -75,7 +74,8 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
     std::vector<uint32_t> extraSubIndices;  // the VDO the product types add, in order
     if (!words.empty()) {
         for (const ProductTypeVdo vdo :
-             {UfpProductTypeVdo((words[0] >> 27) & 7u), DfpProductTypeVdo((words[0] >> 23) & 7u)}) {
+             {UfpProductTypeVdo(record.identifier, (words[0] >> 27) & 7u),
+              DfpProductTypeVdo((words[0] >> 23) & 7u)}) {
             if (vdo.subIndex != 0)
                 extraSubIndices.push_back(vdo.subIndex);
         }
@@ -90,8 +90,10 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
         const std::string title = Format("VDO %zu", i + 1);
         if (layout) {
             record.objects.push_back(DecodeLayoutWord(*layout, words[i], title));
+            record.objects.back().subIndex = static_cast<int>(subIndex);
         } else {
-            record.objects.push_back({title + ": 0x" + Format("%08X", words[i]), {}, words[i]});
+            record.objects.push_back(
+                {title + ": 0x" + Format("%08X", words[i]), {}, words[i], "vdo-word"});
         }
     }
 }
@@ -113,8 +115,10 @@ DecodedObject DecodeLayoutWord(const WordLayout& layout, uint32_t word, const st
         const uint32_t bits = (word >> field.shift) & WidthMask(field.width);
         object.fields.push_back({std::string(field.name) + " (" + BitRange(field) + ")",
                                  FieldValue(field, value), uint64_t{bits} * field.unit,
-                                 std::string(field.unitName), bits});
+                                 std::string(field.unitName), bits, std::string(field.name),
+                                 field.shift, field.shift + field.width - 1, field.slot});
     }
+    object.layout = std::string(layout.key);
     if (const uint32_t rest = UnassignedBits(layout, word)) {
         object.fields.push_back({"Other bits", Format("0x%08X", rest), rest, {}, rest});
     }
@@ -126,8 +130,12 @@ DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number) {
     const std::string title = Format("PDO %d", number);
     const WordLayout* layout = supplyType < 3 ? PdoLayout(identifier, supplyType + 1) : nullptr;
     if (!layout)
-        return {Format("%s: Augmented PDO 0x%08X (not decoded)", title.c_str(), word), {}, word};
+        return {Format("%s: Augmented PDO 0x%08X (not decoded)", title.c_str(), word),
+                {},
+                word,
+                "augmented-pdo"};
     DecodedObject object = DecodeLayoutWord(*layout, word, title);
+    object.subIndex = static_cast<int>(supplyType + 1);
     // A summary in volts, amperes and watts in front of the fields.
     const SlotNumbers v = DecodeWord(*layout, word);
     std::string summary;
@@ -187,7 +195,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             DecodeVdos(record, words);
             break;
         case record::kSvids: {
-            DecodedObject object{"SVIDs", {}};
+            DecodedObject object{"SVIDs", {}, std::nullopt, "svids"};
             for (uint16_t svid : DecodeSvids(words)) {
                 object.fields.push_back({Format("SVID %zu", object.fields.size() + 1),
                                          Format("0x%04X", svid),
@@ -210,6 +218,8 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             if (!words.empty()) {
                 record.objects.push_back(
                     DecodeLayoutWord(*SettingLayout(record.identifier), words[0], "Word"));
+                record.objects.back().subIndex =
+                    record.identifier == record::kPortConfiguration ? 0 : 1;
             }
             break;
         case record::kVendorString:
@@ -225,7 +235,9 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
                                        std::to_string(size),
                                        size,
                                        {},
-                                       static_cast<uint32_t>(size)}}};
+                                       static_cast<uint32_t>(size)}},
+                                     std::nullopt,
+                                     "long-string-header"};
                 record.objects.push_back(header);
                 if (bytes.size() > 32) {
                     const auto block = bytes.subspan(32);
@@ -234,13 +246,16 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
                 }
             } else if (payload.size() >= 2) {
                 DecodedObject header{"Short string",
-                                     {{"Length bytes", HexBytes(payload.first(2))}}};
+                                     {{"Length bytes", HexBytes(payload.first(2))}},
+                                     std::nullopt,
+                                     "short-string-header"};
                 record.objects.push_back(header);
                 record.objects.push_back(StringObject(payload.subspan(2)));
             }
             break;
         case record::kGpio: {
-            DecodedObject object{Format("%zu byte triplets", payload.size() / 3), {}};
+            DecodedObject object{
+                Format("%zu byte triplets", payload.size() / 3), {}, std::nullopt, "byte-triplets"};
             for (size_t at = 0; at + 3 <= payload.size(); at += 3) {
                 object.fields.push_back(
                     {Format("Triplet %zu", at / 3 + 1), HexBytes(payload.subspan(at, 3))});
@@ -253,7 +268,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
         }
         case record::kStartupWrite:
             if (payload.size() >= 4) {
-                DecodedObject object{"Byte string", {}};
+                DecodedObject object{"Byte string", {}, std::nullopt, "byte-string"};
                 object.fields.push_back(
                     ByteField("Marker", Format("0x%02X", payload[0]), payload[0]));
                 object.fields.push_back(
@@ -267,7 +282,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
             }
             [[fallthrough]];
         default: {
-            DecodedObject object{"Data", {{"Bytes", HexBytes(payload)}}};
+            DecodedObject object{"Data", {{"Bytes", HexBytes(payload)}}, std::nullopt, "data"};
             if (bytes.size() > kRecordSize) {
                 object.fields.push_back({"Block", HexBytes(bytes.subspan(kRecordSize))});
             }

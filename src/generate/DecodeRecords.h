@@ -25,6 +25,11 @@ struct DecodedField {
     std::optional<uint64_t> number = std::nullopt;
     std::string unit = {};
     std::optional<uint32_t> raw = std::nullopt;
+    // A field of a word: its name without the bit range, and its lowest and highest bit.
+    std::string plainName = {};
+    int lowBit = -1;
+    int highBit = -1;
+    int slot = -1;  // the ValueTable slot the field comes from, -1 for none
 };
 
 // One object of a record: a PDO, a VDO, an SVID list, a string, a setting word.
@@ -32,6 +37,8 @@ struct DecodedObject {
     std::string title;
     std::vector<DecodedField> fields;
     std::optional<uint32_t> word = std::nullopt;  // a PDO's, VDO's or setting's 32-bit word
+    std::string layout = {};  // what the object is, for scripts: "fixed-supply-pdo", "svids", ...
+    int subIndex = -1;        // the sub-index of the command a word comes from, -1 for none
 };
 
 struct DecodedRecord {

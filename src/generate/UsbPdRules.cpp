@@ -35,6 +35,32 @@ constexpr int kUfpTypeSlot = 4, kDfpTypeSlot = 6, kVendorIdSlot = 7;
 // the first pin assignment of bits 15-8 and of bits 23-16 (A to E, five rows each; F of bits
 // 15-8 is row 6 of that byte).
 constexpr int kPortCapabilitySlot = 2, kReceptacleSlot = 5, kPinsLowSlot = 7, kPinsHighSlot = 13;
+// Bit 2 of the DisplayPort capabilities word, and the deprecated pin assignments A, B and F of
+// both bytes.
+constexpr int kDpSignalingSlot = 3;
+constexpr int kDeprecatedPinSlots[] = {7, 8, 12, 13, 14, 18};
+// ID Header: Modal Operation Supported. AMA VDO: VCONN Power and VCONN Required.
+constexpr int kModalSlot = 5;
+constexpr int kVconnPowerSlot = 4, kVconnRequiredSlot = 5;
+// Port Configuration: power role (0 sink, 1 source, 2 dual-role) and Accept PR_Swap; the
+// Dual-Role Power flag of the first fixed PDO.
+constexpr int kPowerRoleSlot = 2, kAcceptPrSwapSlot = 5, kDualRolePowerSlot = 3;
+
+// USB PD 3.x section 10 (Power Rules), the normative voltages of a source by its PDP: "a
+// Source ... Shall support" 5 V, and above 15 W also 9 V, above 27 W also 15 V, above 45 W also
+// 20 V, each at PDP / voltage, at most 3 A (20 V up to 5 A, which needs a 5 A cable).
+struct PowerRule {
+    uint32_t millivolts;
+    uint32_t aboveMilliwatts;  // the PDP from which on the voltage is required
+    uint32_t maxMilliamps;
+};
+constexpr PowerRule kPowerRules[] = {
+    {5000, 0, 3000},
+    {9000, 15000, 3000},
+    {15000, 27000, 3000},
+    {20000, 45000, 5000},
+};
+constexpr uint32_t kCableDefaultMaxCurrent = 3000;  // mA without a 5 A cable
 
 std::string Volts(uint32_t mv) {
     return Physical(mv, "V");
@@ -78,7 +104,10 @@ class Checker {
 
     std::vector<Finding> Run() {
         PowerDataObjects();
+        PowerRules();
+        PortRoles();
         Identities();
+        ModalOperation();
         SvidsAndDisplayPort();
         Billboard();
         // In tree order, each command's findings in the order the rules found them.
@@ -96,7 +125,8 @@ class Checker {
   private:
     void Add(const std::string& rule, Severity severity, const Item& item, std::string parameter,
              std::string message) {
-        findings_.push_back({rule, severity, item.path, std::move(parameter), std::move(message)});
+        findings_.push_back(
+            {rule, severity, item.path, item.index, std::move(parameter), std::move(message)});
         positions_.push_back(static_cast<size_t>(&item - items_.data()));
     }
 
@@ -327,7 +357,183 @@ class Checker {
         }
     }
 
+    const Item* FirstItem(uint32_t identifier, uint32_t subIndex) const {
+        for (const Item& item : items_) {
+            if (item.identifier == identifier && item.subIndex == subIndex)
+                return &item;
+        }
+        return nullptr;
+    }
+
+    // The fixed PDOs of a Capabilities command, as the chip gets them.
+    struct FixedSupply {
+        const Item* item;
+        uint32_t mv;
+        uint32_t ma;
+    };
+    std::vector<FixedSupply> FixedSupplies(uint32_t identifier) const {
+        std::vector<FixedSupply> supplies;
+        for (const Item& item : items_) {
+            if (item.identifier != identifier || item.subIndex != 1)
+                continue;
+            const uint32_t word =
+                PdoWord(item.identifier, item.subIndex, SlotsOf(page_, item.index));
+            if (word >> 30 != kFixed)
+                continue;
+            const SlotNumbers v = DecodeWord(*PdoLayout(identifier, 1), word);
+            supplies.push_back({&item, v[kFixedVoltageSlot], v[kFixedCurrentSlot]});
+        }
+        return supplies;
+    }
+
+    // A source offers what its PDP calls for (the highest power of its fixed PDOs), and warns
+    // of every PDO above 3 A.
+    void PowerRules() {
+        const Item* owner = FirstItem(record::kSourcePdos, 0);
+        const std::vector<FixedSupply> supplies = FixedSupplies(record::kSourcePdos);
+        if (owner == nullptr || supplies.empty())
+            return;
+        // Without vSafe5V first the capabilities are no source's: pdo-first-vsafe5v tells it.
+        const Item* first = FirstItem(record::kSourcePdos, 1);
+        if (first == nullptr || supplies.front().item != first || supplies.front().mv != kVSafe5V)
+            return;
+        const WordLayout& layout = *PdoLayout(record::kSourcePdos, 1);
+        uint32_t pdp = 0;  // mW
+        for (const FixedSupply& supply : supplies) {
+            pdp = std::max(pdp, static_cast<uint32_t>(uint64_t{supply.mv} * supply.ma / 1000));
+            if (supply.ma > kCableDefaultMaxCurrent) {
+                Add("pdo-5a-cable", Severity::kWarning, *supply.item,
+                    Name(*supply.item, layout, kFixedCurrentSlot),
+                    Format("%s needs a 5 A cable: the source must discover the cable (Discover "
+                           "Identity on SOP') before it offers more than 3 A",
+                           Physical(supply.ma, "A").c_str()));
+            }
+        }
+        // A source outside SPR is pdo-spr-range's finding; the power rules judge SPR sources.
+        if (pdp > kSprMaxPower ||
+            std::any_of(supplies.begin(), supplies.end(), [](const FixedSupply& s) {
+                return s.mv < kVSafe5V || s.mv > kSprMaxVoltage || s.ma > kMaxCurrent;
+            }))
+            return;
+        for (const PowerRule& rule : kPowerRules) {
+            if (pdp <= rule.aboveMilliwatts)
+                continue;
+            const uint32_t need = std::min<uint32_t>(
+                static_cast<uint32_t>(uint64_t{pdp} * 1000 / rule.millivolts), rule.maxMilliamps);
+            // The current field counts 10 mA steps: what rounds down to the need is enough.
+            const uint32_t needStep = need / 10 * 10;
+            const auto at =
+                std::find_if(supplies.begin(), supplies.end(),
+                             [&](const FixedSupply& s) { return s.mv == rule.millivolts; });
+            if (at == supplies.end()) {
+                Add("pdo-power-rules", Severity::kError, *owner, "",
+                    Format("a source of %s PDP offers %s at %s (USB PD Power Rules), which no "
+                           "fixed PDO does",
+                           Physical(pdp, "W").c_str(), Volts(rule.millivolts).c_str(),
+                           Physical(needStep, "A").c_str()));
+            } else if (at->ma < needStep) {
+                Add("pdo-power-rules", Severity::kError, *at->item,
+                    Name(*at->item, layout, kFixedCurrentSlot),
+                    Format("a source of %s PDP offers %s at %s (USB PD Power Rules), not %s",
+                           Physical(pdp, "W").c_str(), Volts(rule.millivolts).c_str(),
+                           Physical(needStep, "A").c_str(), Physical(at->ma, "A").c_str()));
+            }
+        }
+    }
+
+    // The power role of Port Configuration against the capabilities the port sends.
+    void PortRoles() {
+        const Item* port = FirstItem(record::kPortConfiguration, 0);
+        if (port == nullptr)
+            return;
+        const WordLayout& config = *SettingLayout(record::kPortConfiguration);
+        const uint32_t role = Number(*port, kPowerRoleSlot, FieldBase::kDec);
+        if (role > 2)
+            return;  // field-too-wide or a value the list does not offer
+        const bool dualRole = role == 2;
+        const char* roleName = role == 0   ? "a sink-only port"
+                               : role == 1 ? "a source-only port"
+                                           : "a dual-role port";
+        const std::string roleParameter = Name(*port, config, kPowerRoleSlot);
+        struct Side {
+            uint32_t identifier;
+            uint32_t refusingRole;  // the single role that sends no such capabilities
+            const char* what;
+        };
+        for (const Side side : {Side{record::kSourcePdos, 0, "Source Capabilities"},
+                                Side{record::kSinkPdos, 1, "Sink Capabilities"}}) {
+            const Item* caps = FirstItem(side.identifier, 0);
+            if (caps == nullptr)
+                continue;
+            if (role == side.refusingRole) {
+                Add("port-power-role", Severity::kError, *caps, "",
+                    Format("%s sends no %s: set the Power Role of %s, or leave this command out",
+                           roleName, side.what, port->path.c_str()));
+            }
+            const Item* first = FirstItem(side.identifier, 1);
+            if (first == nullptr)
+                continue;
+            const bool flag = Number(*first, kDualRolePowerSlot, FieldBase::kDec) != 0;
+            if (flag != dualRole) {
+                Add("port-power-role", Severity::kError, *first,
+                    Name(*first, *PdoLayout(side.identifier, 1), kDualRolePowerSlot),
+                    Format("%s, but %s is %s", flag ? "set" : "clear", port->path.c_str(),
+                           roleName));
+            }
+        }
+        if (!dualRole && Number(*port, kAcceptPrSwapSlot, FieldBase::kDec) != 0) {
+            Add("port-power-role", Severity::kError, *port, Name(*port, config, kAcceptPrSwapSlot),
+                Format("%s cannot swap its power role, so it cannot accept PR_Swap", roleName));
+        }
+    }
+
+    bool ListsDisplayPortSvid() const {
+        return std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+            return item.identifier == record::kSvids && item.subIndex != 0 &&
+                   Number(item, 2, FieldBase::kHex) == kDisplayPortSvid;
+        });
+    }
+
+    // Modal Operation Supported says whether Discover SVIDs leads to a mode: set with a
+    // DisplayPort mode the identity's side offers, clear without one.
+    void ModalOperation() {
+        for (const Item& header : items_) {
+            if (!IsIdentityRecord(header.identifier) || header.subIndex != record::kIdHeaderVdo)
+                continue;
+            const uint32_t modeId = header.identifier == record::kIdentity
+                                        ? record::kDisplayPortMode
+                                        : record::kCableDisplayPortMode;
+            const Item* mode = FirstItem(modeId, 1);
+            const bool offersMode = mode != nullptr && EncodeWord(*SettingLayout(modeId),
+                                                                  SlotsOf(page_, mode->index)) != 0;
+            const bool modal = Number(header, kModalSlot, FieldBase::kDec) != 0;
+            if (modal == offersMode)
+                continue;
+            // The DisplayPort SVID without its mode is dp-svid's finding.
+            if (modal && ListsDisplayPortSvid())
+                continue;
+            Add("id-modal-operation", Severity::kError, header,
+                Name(header, *VdoLayout(header.identifier, header.subIndex), kModalSlot),
+                offersMode
+                    ? Format("must be set: %s offers the DisplayPort mode", mode->path.c_str())
+                    : std::string("must be clear: no SVID of this identity offers a mode "
+                                  "(no DisplayPort Mode word)"));
+        }
+    }
+
     void Identities() {
+        for (const Item& item : items_) {
+            if (!IsIdentityRecord(item.identifier) ||
+                (item.subIndex != record::kAmaVdo && item.subIndex != record::kAmcVdo))
+                continue;
+            if (Number(item, kVconnRequiredSlot, FieldBase::kDec) == 0 &&
+                Number(item, kVconnPowerSlot, FieldBase::kDec) != 0) {
+                Add("ama-vconn-power", Severity::kError, item,
+                    Name(item, *VdoLayout(item.identifier, item.subIndex), kVconnPowerSlot),
+                    "must be 0 when VCONN Required is No: an adapter that needs no VCONN draws no "
+                    "VCONN power");
+            }
+        }
         for (const Item& header : items_) {
             if (!IsIdentityRecord(header.identifier))
                 continue;
@@ -338,6 +544,18 @@ class Checker {
             const WordLayout& layout = *VdoLayout(header.identifier, header.subIndex);
             const uint32_t ufp = Number(header, kUfpTypeSlot, FieldBase::kDec);
             const uint32_t dfp = Number(header, kDfpTypeSlot, FieldBase::kDec);
+            if (header.identifier == record::kIdentity && ufp == 4) {
+                Add("id-product-type-vdo", Severity::kError, header,
+                    Name(header, layout, kUfpTypeSlot),
+                    "4 is reserved on SOP: a port is no cable (a cable plug answers on SOP' "
+                    "only)");
+            }
+            if (header.identifier == record::kCableIdentity && ufp == 4) {
+                Add("id-product-type-vdo", Severity::kError, header,
+                    Name(header, layout, kUfpTypeSlot),
+                    "a USB PD 3.0 active cable answers with Active Cable VDO 1 and VDO 2, but the "
+                    "customer data holds no Active Cable VDO 2: the chip sends VDO 1 alone");
+            }
             if (Number(header, kVendorIdSlot, FieldBase::kHex) == 0) {
                 Add("id-vendor-id", Severity::kWarning, header, Name(header, layout, kVendorIdSlot),
                     "0x0000 is not an assigned vendor ID: the USB-IF assigns each vendor its "
@@ -345,7 +563,8 @@ class Checker {
             }
             // The VDO items beside the ID Header against the ones its product types call for.
             std::set<uint32_t> wanted;
-            for (const ProductTypeVdo vdo : {UfpProductTypeVdo(ufp), DfpProductTypeVdo(dfp)}) {
+            for (const ProductTypeVdo vdo :
+                 {UfpProductTypeVdo(header.identifier, ufp), DfpProductTypeVdo(dfp)}) {
                 if (vdo.subIndex != 0)
                     wanted.insert(vdo.subIndex);
             }
@@ -367,12 +586,12 @@ class Checker {
             for (uint32_t sub : wanted) {
                 if (present.count(sub))
                     continue;
-                const bool fromUfp = UfpProductTypeVdo(ufp).subIndex == sub;
+                const bool fromUfp = UfpProductTypeVdo(header.identifier, ufp).subIndex == sub;
                 Add("id-product-type-vdo", Severity::kError, header,
                     Name(header, layout, fromUfp ? kUfpTypeSlot : kDfpTypeSlot),
                     Format("%u calls for the %s item, which the identity does not hold",
                            fromUfp ? ufp : dfp,
-                           std::string(fromUfp ? UfpProductTypeVdo(ufp).itemName
+                           std::string(fromUfp ? UfpProductTypeVdo(header.identifier, ufp).itemName
                                                : DfpProductTypeVdo(dfp).itemName)
                                .c_str()));
             }
@@ -432,7 +651,17 @@ class Checker {
             return false;
         };
         const bool lowByte = any(kPinsLowSlot, 6);    // bits 15-8: A to F
-        const bool highByte = any(kPinsHighSlot, 5);  // bits 23-16: A to E
+        const bool highByte = any(kPinsHighSlot, 6);  // bits 23-16: A to F
+        if (v[kDpSignalingSlot] == 0) {
+            Add("dp-signaling", Severity::kError, item, Name(item, layout, kDpSignalingSlot),
+                "bit 2 (DisplayPort signalling) is always set in the DisplayPort capabilities");
+        }
+        for (const int slot : kDeprecatedPinSlots) {
+            if (v[static_cast<size_t>(slot)] != 0) {
+                Add("dp-pin-deprecated", Severity::kWarning, item, Name(item, layout, slot),
+                    "pin assignments A, B and F are deprecated since DisplayPort Alt Mode 1.0b");
+            }
+        }
         if (capability == 0) {
             Add("dp-pin-assignment", Severity::kError, item,
                 Name(item, layout, kPortCapabilitySlot),
@@ -461,8 +690,8 @@ class Checker {
         const Item* adapter = nullptr;
         for (const Item& item : items_) {
             if (item.identifier == record::kIdentity && item.subIndex == record::kIdHeaderVdo &&
-                UfpProductTypeVdo(Number(item, kUfpTypeSlot, FieldBase::kDec)).subIndex ==
-                    record::kAmaVdo) {
+                UfpProductTypeVdo(item.identifier, Number(item, kUfpTypeSlot, FieldBase::kDec))
+                        .subIndex == record::kAmaVdo) {
                 adapter = &item;
             }
         }

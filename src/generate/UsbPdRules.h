@@ -18,6 +18,7 @@ struct Finding {
     std::string rule;  // e.g. "pdo-first-vsafe5v"
     Severity severity = Severity::kError;
     std::string command;    // the command's tree path
+    int index = 0;          // the command's record index (`#N` names the item)
     std::string parameter;  // the parameter's name; empty when the finding is the command's
     std::string message;
 };

@@ -111,8 +111,10 @@ constexpr WordField kPassiveCable3[] = {
     {"HW Version", 2, B::kHex, 28, 4},
 };
 constexpr WordField kActiveCable3[] = {
-    // Bits 2-0 (USB Highest Speed) carry no value in this word; the parameter placed at bit 3
-    // is cut to five bits.
+    // USB Highest Speed came last to the lists, so it sits in the last slot; projects saved
+    // before it have no value there and keep their bytes (0: USB 2.0 only). The parameter at
+    // bit 3 is cut to five bits, as it always was.
+    {"USB Highest Speed", 14, B::kDec, 0, 3},
     {"SOP'' Controller Present", 13, B::kDec, 3, 1, 1, 5},
     {"VBUS Through Cable", 12, B::kDec, 4, 1},
     {"VBUS Current Handling Capability", 11, B::kDec, 5, 2},
@@ -166,11 +168,12 @@ constexpr WordField kSetting07[] = {
 // DisplayPort capabilities word (0x08, 0x0D), as the DisplayPort alternate mode's Discover
 // Modes answer carries it. Bits 15-8 and 23-16 hold pin assignments A to F; which role each
 // byte describes depends on Receptacle Indication (bit 6): a receptacle lists its DFP_D pin
-// assignments in bits 15-8, a plug its UFP_D pin assignments.
+// assignments in bits 15-8, a plug its UFP_D pin assignments. Bits 5-4 and 15-14 are reserved;
+// pin assignment F of bits 23-16 came last to the lists and so has the last slot.
 constexpr WordField kSetting08[] = {
     {"Port Capability", 2, B::kDec, 0, 2},
     {"DP v1.3 Signaling", 3, B::kDec, 2, 1},
-    {"USB Gen 2 Signaling", 4, B::kDec, 3, 3},
+    {"USB Gen 2 Signaling", 4, B::kDec, 3, 1},
     {"Receptacle Indication", 5, B::kDec, 6, 1},
     {"USB 2.0 Signaling Not Used", 6, B::kDec, 7, 1},
     {"Pin Assignment A (DFP_D receptacle or UFP_D plug)", 7, B::kDec, 8, 1},
@@ -178,32 +181,43 @@ constexpr WordField kSetting08[] = {
     {"Pin Assignment C (DFP_D receptacle or UFP_D plug)", 9, B::kDec, 10, 1},
     {"Pin Assignment D (DFP_D receptacle or UFP_D plug)", 10, B::kDec, 11, 1},
     {"Pin Assignment E (DFP_D receptacle or UFP_D plug)", 11, B::kDec, 12, 1},
-    {"Pin Assignment F (DFP_D receptacle or UFP_D plug)", 12, B::kDec, 13, 3},
+    {"Pin Assignment F (DFP_D receptacle or UFP_D plug)", 12, B::kDec, 13, 1},
     {"Pin Assignment A (UFP_D receptacle or DFP_D plug)", 13, B::kDec, 16, 1},
     {"Pin Assignment B (UFP_D receptacle or DFP_D plug)", 14, B::kDec, 17, 1},
     {"Pin Assignment C (UFP_D receptacle or DFP_D plug)", 15, B::kDec, 18, 1},
     {"Pin Assignment D (UFP_D receptacle or DFP_D plug)", 16, B::kDec, 19, 1},
     {"Pin Assignment E (UFP_D receptacle or DFP_D plug)", 17, B::kDec, 20, 1},
+    {"Pin Assignment F (UFP_D receptacle or DFP_D plug)", 18, B::kDec, 21, 1},
 };
 
-constexpr WordLayout kFixedSourceLayout{"Fixed Supply PDO (source)", kFixedSource};
-constexpr WordLayout kFixedSinkLayout{"Fixed Supply PDO (sink)", kFixedSink};
-constexpr WordLayout kBatteryLayout{"Battery Supply PDO", kBattery};
-constexpr WordLayout kVariableLayout{"Variable Supply PDO", kVariable};
-constexpr WordLayout kBatterySinkLayout{"Battery Supply PDO (sink)", kBatterySink};
-constexpr WordLayout kVariableSinkLayout{"Variable Supply PDO (sink)", kVariableSink};
-constexpr WordLayout kIdHeaderLayout{"ID Header VDO", kIdHeader};
-constexpr WordLayout kCableIdHeaderLayout{"ID Header VDO (cable plug)", kCableIdHeader};
-constexpr WordLayout kCertStatLayout{"Cert Stat VDO", kCertStat};
-constexpr WordLayout kProductLayout{"Product VDO", kProduct};
-constexpr WordLayout kAmaLayout{"AMA VDO", kAma};
-constexpr WordLayout kAmcLayout{"AMC VDO", kAma};
-constexpr WordLayout kPassiveCable3Layout{"Passive Cable VDO (USB PD 3.0)", kPassiveCable3};
-constexpr WordLayout kActiveCable3Layout{"Active Cable VDO 1 (USB PD 3.0)", kActiveCable3};
-constexpr WordLayout kPassiveCable2Layout{"Passive Cable VDO (USB PD 2.0)", kPassiveCable2};
-constexpr WordLayout kActiveCable2Layout{"Active Cable VDO (USB PD 2.0)", kActiveCable2};
-constexpr WordLayout kSetting07Layout{"Port configuration word", kSetting07};
-constexpr WordLayout kSetting08Layout{"DisplayPort capabilities word", kSetting08};
+constexpr WordLayout kFixedSourceLayout{"Fixed Supply PDO (source)", kFixedSource,
+                                        "fixed-supply-pdo"};
+constexpr WordLayout kFixedSinkLayout{"Fixed Supply PDO (sink)", kFixedSink,
+                                      "fixed-supply-pdo-sink"};
+constexpr WordLayout kBatteryLayout{"Battery Supply PDO", kBattery, "battery-supply-pdo"};
+constexpr WordLayout kVariableLayout{"Variable Supply PDO", kVariable, "variable-supply-pdo"};
+constexpr WordLayout kBatterySinkLayout{"Battery Supply PDO (sink)", kBatterySink,
+                                        "battery-supply-pdo-sink"};
+constexpr WordLayout kVariableSinkLayout{"Variable Supply PDO (sink)", kVariableSink,
+                                         "variable-supply-pdo-sink"};
+constexpr WordLayout kIdHeaderLayout{"ID Header VDO", kIdHeader, "id-header"};
+constexpr WordLayout kCableIdHeaderLayout{"ID Header VDO (cable plug)", kCableIdHeader,
+                                          "id-header-cable-plug"};
+constexpr WordLayout kCertStatLayout{"Cert Stat VDO", kCertStat, "cert-stat"};
+constexpr WordLayout kProductLayout{"Product VDO", kProduct, "product"};
+constexpr WordLayout kAmaLayout{"AMA VDO", kAma, "ama"};
+constexpr WordLayout kAmcLayout{"AMC VDO", kAma, "amc"};
+constexpr WordLayout kPassiveCable3Layout{"Passive Cable VDO (USB PD 3.0)", kPassiveCable3,
+                                          "passive-cable-pd3"};
+constexpr WordLayout kActiveCable3Layout{"Active Cable VDO 1 (USB PD 3.0)", kActiveCable3,
+                                         "active-cable-1-pd3"};
+constexpr WordLayout kPassiveCable2Layout{"Passive Cable VDO (USB PD 2.0)", kPassiveCable2,
+                                          "passive-cable-pd2"};
+constexpr WordLayout kActiveCable2Layout{"Active Cable VDO (USB PD 2.0)", kActiveCable2,
+                                         "active-cable-pd2"};
+constexpr WordLayout kSetting07Layout{"Port configuration word", kSetting07, "port-configuration"};
+constexpr WordLayout kSetting08Layout{"DisplayPort capabilities word", kSetting08,
+                                      "displayport-capabilities"};
 
 }  // namespace
 
@@ -280,6 +294,23 @@ const WordLayout* VdoLayout(uint32_t identifier, uint32_t subIndex) {
         default:
             return nullptr;
     }
+}
+
+const WordField* EncodedField(uint32_t identifier, uint32_t subIndex, int slot) {
+    const WordLayout* layout = nullptr;
+    if (identifier == 0x00 || identifier == 0x01)
+        layout = PdoLayout(identifier, subIndex);
+    else if (identifier == 0x02 || identifier == 0x0B || identifier == 0x0C)
+        layout = VdoLayout(identifier, subIndex);
+    else if (identifier == 0x07 || ((identifier == 0x08 || identifier == 0x0D) && subIndex == 1))
+        layout = SettingLayout(identifier);
+    if (layout == nullptr)
+        return nullptr;
+    for (const WordField& field : layout->fields) {
+        if (field.slot == slot)
+            return &field;
+    }
+    return nullptr;
 }
 
 const WordLayout* SettingLayout(uint32_t identifier) {

@@ -33,7 +33,12 @@ struct WordField {
 struct WordLayout {
     std::string_view name;
     std::span<const WordField> fields;
+    std::string_view key = {};  // a name for scripts, e.g. "fixed-supply-pdo"
 };
+
+// The field of the layout that (identifier, sub-index) encodes from ValueTable slot `slot`;
+// nullptr when no layout or no field reads that slot.
+const WordField* EncodedField(uint32_t identifier, uint32_t subIndex, int slot);
 
 // Builds the word: every field's slot read in its base, divided by its unit, shifted. A value
 // wider than its field is not cut (it spills into the fields above) unless the field has

@@ -56,14 +56,19 @@ bool IsLongFormRecord(uint32_t identifier) {
     return info && info->longForm;
 }
 
-ProductTypeVdo UfpProductTypeVdo(uint32_t choice) {
+ProductTypeVdo UfpProductTypeVdo(uint32_t identifier, uint32_t choice) {
+    // USB PD 3.0 ID Header: SOP product type 3 is a PSD and 4 is reserved, SOP' product types
+    // 3 and 4 are the passive and the active cable; only a port is an alternate mode adapter.
+    const bool cablePlug = identifier != record::kIdentity;
     switch (choice) {
         case 3:
-            return {record::kPassiveCableVdo, "Passive Cable"};
+            return cablePlug ? ProductTypeVdo{record::kPassiveCableVdo, "Passive Cable"}
+                             : ProductTypeVdo{};
         case 4:
-            return {record::kActiveCableVdo, "Active Cable"};
+            return cablePlug ? ProductTypeVdo{record::kActiveCableVdo, "Active Cable"}
+                             : ProductTypeVdo{};
         case 5:
-            return {record::kAmaVdo, "AMA VDO"};
+            return cablePlug ? ProductTypeVdo{} : ProductTypeVdo{record::kAmaVdo, "AMA VDO"};
         default:
             return {};
     }

@@ -65,12 +65,14 @@ bool IsLongFormRecord(uint32_t identifier);
 
 // The VDO item a product type choice adds to an identity: its sub-index (0 for none) and the
 // name of its tree item. UFP (or cable plug) choices are row 2 of the ID Header, DFP choices
-// row 4.
+// row 4. The identity's identifier says who answers: a port (0x02) on SOP, where product type 3
+// is a PSD and 4 is reserved (no VDO), or a cable plug (0x0B, 0x0C) on SOP', where 3 and 4 are
+// the passive and the active cable.
 struct ProductTypeVdo {
     uint32_t subIndex = 0;
     std::string_view itemName = {};
 };
-ProductTypeVdo UfpProductTypeVdo(uint32_t choice);
+ProductTypeVdo UfpProductTypeVdo(uint32_t identifier, uint32_t choice);
 ProductTypeVdo DfpProductTypeVdo(uint32_t choice);
 
 }  // namespace ktp

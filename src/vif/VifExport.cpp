@@ -135,6 +135,57 @@ VifElement Number(std::string name, uint32_t value) {
     return {std::move(name), std::to_string(value), {}, {}};
 }
 
+// The highest power of the fixed PDOs of a Capabilities command, in mW.
+uint32_t HighestFixedPower(const DataList& page, const std::vector<Command>& commands,
+                           int identifier) {
+    uint64_t most = 0;
+    for (const Command& pdo : SubItemsOf(page, commands, identifier)) {
+        if (pdo.subIndex == 1)
+            most = std::max<uint64_t>(
+                most, uint64_t{ReadDec(Slot(page, pdo, 7))} * ReadDec(Slot(page, pdo, 8)) / 1000);
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(most, 0xFFFFFFFFu));
+}
+
+// The port's general facts that follow from the project or the chip family.
+void AddGeneralFields(const DataList& page, const std::vector<Command>& commands, bool cable,
+                      FieldList& fields) {
+    const auto flag = [](bool yes) { return VifValue{yes ? "true" : "false", yes ? "YES" : "NO"}; };
+    // Every model speaks USB PD 3.0 (its identity and cable VDOs are the 3.0 layouts).
+    fields.Add("PD_Specification_Revision", {"2", "Revision 3"}, "");
+    fields.Add("USB4_Supported", flag(false), "");
+    if (cable)
+        return;
+    const Command* header = FirstOf(commands, record::kIdentity, 1);
+    const Command* port = FirstOf(commands, record::kPortConfiguration, 0);
+    fields.Add("SOP_Capable", flag(true), "");
+    // A port that sources VCONN talks to the cable plug on SOP'.
+    fields.Add("SOP_P_Capable", flag(port && ReadDec(Slot(page, *port, 6)) != 0), "");
+    fields.Add("Responds_To_Discov_SOP_UFP", flag(header != nullptr), "");
+    fields.Add("Responds_To_Discov_SOP_DFP", flag(header && ReadDec(Slot(page, *header, 4)) != 0),
+               "");
+    if (header) {
+        fields.Add("Type_C_Can_Act_As_Host", flag(ReadDec(Slot(page, *header, 0)) != 0), "");
+        fields.Add("Type_C_Can_Act_As_Device", flag(ReadDec(Slot(page, *header, 1)) != 0), "");
+    }
+    if (FirstOf(commands, record::kSourcePdos, 0)) {
+        const uint32_t power = HighestFixedPower(page, commands, record::kSourcePdos);
+        fields.Add("PD_Power_As_Source", {std::to_string(power), Format("%u mW", power)}, "");
+        // The Rp a source advertises follows the current of its vSafe5V PDO.
+        const auto pdos = SubItemsOf(page, commands, record::kSourcePdos);
+        const uint32_t current = pdos.empty() ? 0 : ReadDec(Slot(page, pdos.front(), 8));
+        fields.Add("RP_Value",
+                   current >= 3000   ? VifValue{"2", "3A"}
+                   : current >= 1500 ? VifValue{"1", "1.5A"}
+                                     : VifValue{"0", "Default"},
+                   "");
+    }
+    if (FirstOf(commands, record::kSinkPdos, 0)) {
+        const uint32_t power = HighestFixedPower(page, commands, record::kSinkPdos);
+        fields.Add("PD_Power_As_Sink", {std::to_string(power), Format("%u mW", power)}, "");
+    }
+}
+
 void AddPdoList(const DataList& page, const std::vector<Command>& commands, int identifier,
                 VifElement& component, std::vector<std::string>& warnings) {
     const std::vector<Command> pdos = SubItemsOf(page, commands, identifier);
@@ -411,6 +462,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
                {std::to_string(connector), std::string(ChoiceText(ConnectorTypes(), connector))},
                "");
     fields.Add("USB_PD_Support", {"true", "YES"}, "");
+    AddGeneralFields(page, commands, cable, fields);
 
     // Fields worked out from others: the alternate mode roles from the product types, the
     // number of PDOs from the lists.
@@ -440,8 +492,22 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
             fields.Put(field, *command);
     }
     component.children = fields.Take();
-    AddPdoList(page, commands, record::kSinkPdos, component, warnings);
-    AddPdoList(page, commands, record::kSourcePdos, component, warnings);
+    // Each PDO list follows its Num_*_PDOs, as the USB-IF's editor writes them.
+    struct PdoList {
+        uint32_t identifier;
+        const char* count;
+    };
+    for (const PdoList pdoList : {PdoList{record::kSinkPdos, "Num_Snk_PDOs"},
+                                  PdoList{record::kSourcePdos, "Num_Src_PDOs"}}) {
+        VifElement holder;
+        AddPdoList(page, commands, static_cast<int>(pdoList.identifier), holder, warnings);
+        if (holder.children.empty())
+            continue;
+        auto& children = component.children;
+        const auto at = std::find_if(children.begin(), children.end(),
+                                     [&](const VifElement& e) { return e.name == pdoList.count; });
+        children.insert(at == children.end() ? at : at + 1, std::move(holder.children.front()));
+    }
     for (VifElement& list : lists.children)
         component.children.push_back(std::move(list));
 

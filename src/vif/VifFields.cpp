@@ -60,7 +60,8 @@ constexpr VifChoice kCableTermination[] = {{0, 0, "VCONN not required"},
                                            {1, 1, "VCONN required"},
                                            {2, 2, "One end active, one passive, VCONN required"},
                                            {3, 3, "Both ends active, VCONN required"}};
-constexpr VifChoice kCableVbusCurrent[] = {{1, 1, "3A"}, {2, 2, "5A"}};
+constexpr VifChoice kCableVbusCurrent[] = {
+    {0, 0, "USB Type-C Default Current"}, {1, 1, "3A"}, {2, 2, "5A"}};
 constexpr VifChoice kMaxVbusVoltage[] = {
     {0, 0, "20V"}, {1, 1, "30V"}, {2, 2, "40V"}, {3, 3, "50V"}};
 constexpr VifChoice kCableHighestSpeed[] = {{0, 0, "USB 2.0 only"},
@@ -170,6 +171,7 @@ constexpr VifField kComponentFields[] = {
     {"Cable_Superspeed_Support", record::kCableIdentityPd2, 5, 11, K::kChoice, kCableSuperspeed},
     {"Cable_Superspeed_Support", record::kCableIdentityPd2, 6, 12, K::kChoice, kCableSuperspeed},
     {"Cable_USB_Highest_Speed", record::kCableIdentity, 5, 8, K::kChoice, kCableHighestSpeed},
+    {"Cable_USB_Highest_Speed", record::kCableIdentity, 6, 12, K::kChoice, kCableHighestSpeed},
     {"Max_VBUS_Voltage_Vdm_V2", record::kCableIdentity, 5, 6, K::kChoice, kMaxVbusVoltage},
     {"Max_VBUS_Voltage_Vdm_V2", record::kCableIdentity, 6, 6, K::kChoice, kMaxVbusVoltage},
     // Active cable fields.
@@ -406,6 +408,7 @@ constexpr std::array<ModeBits, kDisplayPortModeRows> kModeBits = {{
     {18, 1},
     {19, 1},
     {20, 1},
+    {21, 1},
 }};
 
 }  // namespace

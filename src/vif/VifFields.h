@@ -82,10 +82,10 @@ namespace ktp {
 // The DisplayPort mode a DisplayPort Mode command (0x08, or 0x0D of a cable) describes, as the
 // Discover Modes VDO that the VIF's mode recognition value holds: bits 1-0 the port capability,
 // bit 2 DP v1.3 and bit 3 USB Gen 2 signalling, bit 6 receptacle, bit 7 USB 2.0 signalling not
-// used, bits 8-13 the DFP_D pin assignments A-F, bits 16-20 the UFP_D pin assignments A-E. The
-// rows are the command's 16 parameters in order. nullopt (and the row in `tooWide`) when a row
-// holds more than its bits.
-inline constexpr int kDisplayPortModeRows = 16;
+// used, bits 8-13 and 16-21 the pin assignments A-F of either byte. The rows are the command's
+// 17 parameters in order (a project saved before pin F of bits 23-16 reads 0 there). nullopt (and
+// the row in `tooWide`) when a row holds more than its bits.
+inline constexpr int kDisplayPortModeRows = 17;
 std::optional<uint32_t> DisplayPortModeVdo(std::span<const uint32_t> rows, int& tooWide);
 // The rows of a mode VDO; `unheld` gets the set bits that no row holds.
 void DisplayPortModeRows(uint32_t vdo, std::span<uint32_t> rows, uint32_t& unheld);

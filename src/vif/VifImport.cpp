@@ -23,6 +23,8 @@ namespace ktp {
 namespace {
 
 constexpr uint32_t kDisplayPortSvid = 0xFF01;
+constexpr int kAcceptPrSwapRow = 3;  // of Port Configuration
+constexpr int kModalRow = 3;         // of an ID Header
 constexpr int kCableModel = 2;
 constexpr VifField kSvidField{"SVID", record::kSvids, 1, 0, VifKind::kHex, {}, 4};
 
@@ -65,6 +67,17 @@ class Quiet {
     StringLog captured_;
 };
 
+// A VIF whose port type says the port has no such power role (Provider Only with sink PDOs,
+// Consumer Only with source PDOs): the port type wins, and the PDOs are left out.
+bool RoleRefuses(const VifElement& component, bool sink) {
+    const VifElement* portType = component.Child("PD_Port_Type");
+    if (!portType || !portType->value)
+        return false;
+    return *portType->value == (sink ? "3" : "0") &&
+           HasChildNamed(component.Child(sink ? "SnkPdoList" : "SrcPdoList"),
+                         sink ? "SnkPDO" : "SrcPDO");
+}
+
 class Importer {
   public:
     Importer(DataList& page, int model)
@@ -83,9 +96,11 @@ class Importer {
         for (size_t i = 0; i < state.SupportedCommands.size(); ++i) {
             const int identifier = RecordIdentifier(state.SupportedCommands[i]);
             if ((identifier == record::kSourcePdos &&
-                 !HasChildNamed(component.Child("SrcPdoList"), "SrcPDO")) ||
+                 (!HasChildNamed(component.Child("SrcPdoList"), "SrcPDO") ||
+                  RoleRefuses(component, false))) ||
                 (identifier == record::kSinkPdos &&
-                 !HasChildNamed(component.Child("SnkPdoList"), "SnkPDO")))
+                 (!HasChildNamed(component.Child("SnkPdoList"), "SnkPDO") ||
+                  RoleRefuses(component, true))))
                 continue;
             dialog.RecordSupportedSelection({static_cast<int>(i)});
             dialog.Add();
@@ -110,6 +125,13 @@ class Importer {
         // The alternate mode roles follow from the product types taken above.
         handled_.insert("Type_C_Is_Alt_Mode_Adapter");
         handled_.insert("Type_C_Is_Alt_Mode_Controller");
+        // Facts the export works out from the project or the chip family: a project holds
+        // them already, by other values.
+        for (const char* derived :
+             {"PD_Specification_Revision", "USB4_Supported", "SOP_Capable", "SOP_P_Capable",
+              "Responds_To_Discov_SOP_UFP", "Responds_To_Discov_SOP_DFP", "Type_C_Can_Act_As_Host",
+              "Type_C_Can_Act_As_Device", "PD_Power_As_Source", "PD_Power_As_Sink", "RP_Value"})
+            handled_.insert(derived);
         for (const VifElement& child : component.children) {
             if (!handled_.count(child.name))
                 NotTaken(Label(child), "a project holds no such value");
@@ -262,6 +284,16 @@ class Importer {
         const VifElement* list = component.Child(listName);
         if (!list)
             return;
+        if (RoleRefuses(component, sink)) {
+            handled_.insert(countName);
+            const std::string portType = Label(*component.Child("PD_Port_Type")) +
+                                         (sink ? " (Provider Only)" : " (Consumer Only)");
+            page_.AppendLog(Format(
+                kVifContradictionFormat, portType.c_str(), (listName + " lists PDOs").c_str(),
+                Format("the port type wins, the %s PDOs are not taken", sink ? "sink" : "source")
+                    .c_str()));
+            return;
+        }
 
         // The PDOs whose supply type the project holds, with their number in the VIF.
         std::vector<std::pair<std::string, const VifElement*>> pdos;
@@ -412,6 +444,42 @@ class Importer {
                 continue;
             Modes(*svids[i], ReadHex(page_.values.RowValue(command.record, 0)), prefix);
         }
+        if (!modeTaken_)
+            ClearDisplayPortMode(cable, component);
+    }
+
+    // A VIF without a DisplayPort mode describes a port that offers none: the model's default
+    // mode would make the chip answer Discover Modes for an SVID it does not list. An all-zero
+    // word writes no record.
+    void ClearDisplayPortMode(bool cable, const VifElement& component) {
+        const auto commands = Commands();
+        // Without a mode there is no modal operation either.
+        const std::string modalName =
+            cable ? "Modal_Operation_Supported" : "Modal_Operation_Supported_SOP";
+        const VifElement* modal = component.Child(modalName);
+        if (modal && modal->value == "true") {
+            page_.AppendLog(Format(kVifContradictionFormat, Label(*modal).c_str(),
+                                   "no SVID has a mode", "modal operation is cleared"));
+        }
+        for (const uint32_t identity :
+             cable ? std::vector<uint32_t>{record::kCableIdentity, record::kCableIdentityPd2}
+                   : std::vector<uint32_t>{record::kIdentity}) {
+            if (const VifCommand* header =
+                    FirstVifCommand(commands, static_cast<int>(identity), 1)) {
+                std::string why;
+                Store(header->item, kModalRow, "0", why);
+            }
+        }
+        const VifCommand* mode = FirstVifCommand(
+            commands, cable ? record::kCableDisplayPortMode : record::kDisplayPortMode, 1);
+        if (!mode)
+            return;
+        const int rows =
+            static_cast<int>(ReadDec(page_.values.Get(mode->record, ValueTable::kCountSlot)));
+        for (int row = 0; row < rows; ++row) {
+            std::string why;
+            Store(mode->item, row, "0", why);
+        }
     }
 
     // The modes of one SVID: DisplayPort's first mode goes to the DisplayPort Mode command.
@@ -453,6 +521,7 @@ class Importer {
         if (unheld != 0) {
             NotTaken(label, Format("bits 0x%08X of the mode are held by no parameter", unheld));
         }
+        modeTaken_ = true;
         for (int row = 0; row < kDisplayPortModeRows; ++row) {
             std::string why;
             if (!Store(mode->item, row, std::to_string(rows[static_cast<size_t>(row)]), why))
@@ -467,6 +536,20 @@ class Importer {
         const VifElement* toDfp = component.Child("DR_Swap_To_DFP_Supported");
         const VifElement* toUfp = component.Child("DR_Swap_To_UFP_Supported");
         const auto commands = Commands();
+        // Only a dual-role port swaps its power role; the VIF's PR_Swap answers say whether it
+        // accepts a swap, and a single-role port accepts none.
+        if (const VifCommand* port = FirstVifCommand(commands, record::kPortConfiguration, 0);
+            port && portType && portType->value) {
+            bool accepts = portType->value == "4";
+            for (const char* name : {"Accepts_PR_Swap_As_Src", "Accepts_PR_Swap_As_Snk"}) {
+                if (const VifElement* answer = component.Child(name); answer && answer->value) {
+                    handled_.insert(name);
+                    accepts = accepts && answer->value == "true";
+                }
+            }
+            std::string why;
+            Store(port->item, kAcceptPrSwapRow, accepts ? "1" : "0", why);
+        }
         for (const auto identifier : {record::kSourcePdos, record::kSinkPdos}) {
             const VifCommand* pdo = FirstVifCommand(commands, static_cast<int>(identifier), 1);
             if (!pdo)
@@ -486,6 +569,7 @@ class Importer {
     int model_;
     std::string modelName_;
     std::set<std::string> handled_;
+    bool modeTaken_ = false;  // a DisplayPort mode of the VIF went to the project
     std::map<std::pair<int, int>, std::pair<std::string, std::string>> stored_;
 };
 
@@ -509,6 +593,25 @@ int SuggestModel(const VifElement& root) {
         return 0;  // a source or dual-role port
     return HasChildNamed(component->Child("SOPSVIDList"), "SOPSVID") ? 0 : 3;
 }
+
+namespace {
+
+std::string DescribedProduct(const VifElement& root, int model) {
+    static constexpr const char* kKinds[] = {
+        "a source or dual-role port", "an alternate mode adapter", "a cable plug", "a sink port"};
+    const VifElement* component = FirstComponent(root);
+    const VifElement* portType = component ? component->Child("PD_Port_Type") : nullptr;
+    if (model == 0 && portType && portType->value) {
+        // The VIF's own word for the port's power role (PD_Port_Type).
+        if (*portType->value == "3")
+            return "a source-only port (Provider Only)";
+        if (*portType->value == "4")
+            return "a dual-role port (DRP)";
+    }
+    return kKinds[static_cast<size_t>(model)];
+}
+
+}  // namespace
 
 bool ImportVif(DataList& page, const VifElement& root, int modelNumber, std::string_view name) {
     const VifElement* component = FirstComponent(root);
@@ -551,10 +654,8 @@ bool ImportVifFile(DataList& page, const std::filesystem::path& path,
     }
     if (!modelNumber) {
         modelNumber = SuggestModel(*parsed.root);
-        static constexpr const char* kKinds[] = {"a dual-role port", "an alternate mode adapter",
-                                                 "a cable plug", "a sink port"};
         page.AppendLog(Format(kVifModelFormat, name.c_str(),
-                              kKinds[static_cast<size_t>(*modelNumber)],
+                              DescribedProduct(*parsed.root, *modelNumber).c_str(),
                               std::string(ModelName(*modelNumber)).c_str()));
     }
     return ImportVif(page, *parsed.root, *modelNumber, name);

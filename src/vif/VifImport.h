@@ -23,6 +23,8 @@ inline constexpr const char* kVifNotTakenFormat = "VIF field not taken: %s: %s\r
 // The end of an import: the file and the model of the new project.
 inline constexpr const char* kVifImportedFormat = "VIF %s imported into a new %s project\r\n";
 // The window has no model to ask for: it names the one the VIF describes best.
+// Facts of a VIF that contradict each other: one line each, with the choice made.
+inline constexpr const char* kVifContradictionFormat = "VIF contradiction: %s, but %s: %s\r\n";
 inline constexpr const char* kVifModelFormat = "VIF %s describes %s: imported for %s\r\n";
 
 // The chip model number (see CurrentChip) that fits the VIF best: a cable plug for a cable, the

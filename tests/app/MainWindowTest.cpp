@@ -352,16 +352,32 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
     QCOMPARE(Control<QTreeView>("1010")->currentIndex(), Item(identity));
     ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
     QCOMPARE(Cell(2, 1), QString("PDUSB Peripheral"));
-    // The box opens on the stored entry, so another cable type is a new choice.
+    // The box opens on the stored entry, so another type is a new choice. On a port (SOP) 4
+    // is reserved, not a cable: no cable VDO is added, and the check says so.
     ClickValue(2);
     QCOMPARE(options->currentText(), QString("PDUSB Peripheral"));
     emit options->activated(4);
-    QCOMPARE(Children(identity).last(), QString("Active Cable"));
+    QCOMPARE(Children(identity), (QStringList{"ID Header VDO", "Cert Stat VDO", "Product VDO"}));
     // An adapter no more, the project needs no Billboard strings.
     QCOMPARE(TakeLog(), QString("UFP Product type change.\n"
                                 "Resolved ama-billboard: KTP5281/Discover Identity/ID Header VDO, "
                                 "Product Type (UFP)\n"
-                                "UFP Product type change.\n"));
+                                "UFP Product type change.\n"
+                                "Error id-product-type-vdo: KTP5281/Discover Identity/ID Header "
+                                "VDO, Product Type (UFP): 4 is reserved on SOP: a port is no cable "
+                                "(a cable plug answers on SOP' only)\n"));
+    // An adapter again: its AMA VDO comes back, and with it the Billboard strings it needs.
+    ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
+    ClickValue(2);
+    emit options->activated(5);
+    QCOMPARE(Children(identity).last(), QString("AMA VDO"));
+    QCOMPARE(TakeLog(), QString("UFP Product type change.\n"
+                                "Resolved id-product-type-vdo: KTP5281/Discover Identity/ID Header "
+                                "VDO, Product Type (UFP)\n"
+                                "Error ama-billboard: KTP5281/Discover Identity/ID Header VDO, "
+                                "Product Type (UFP): an alternate mode adapter needs its Billboard "
+                                "strings (missing: vendor, product, serial): a host shows the "
+                                "Billboard device when no alternate mode is entered\n"));
 
     // SVIDs: Add numbers a new item, Remove takes the selected one away.
     const QStringList svids{"KTP5281", "Discover SVIDs"};
@@ -419,12 +435,12 @@ void MainWindowTest::theWholeRoadFromNewProjectToTheFilesWritten() {
 
     // The project breaks USB PD rules: Generate asks first, and No writes nothing.
     const QString question =
-        "ask The project breaks 2 USB PD rule(s) (see the log). Generate anyway?";
+        "ask The project breaks 3 USB PD rule(s) (see the log). Generate anyway?";
     dialogs_.answers = {"no"};
     window_->Command(32775)->trigger();
     QCOMPARE(dialogs_.asked.last(), question);
     QVERIFY(
-        TakeLog().endsWith("USB PD check: 2 errors, 0 warnings.\n"
+        TakeLog().endsWith("USB PD check: 3 errors, 0 warnings.\n"
                            "Generate cancelled: the project breaks USB PD rules.\n"));
     QVERIFY(!QFile::exists(Path("road.hex")));
 

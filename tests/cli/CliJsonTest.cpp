@@ -80,6 +80,7 @@ struct SchemaCheck {
              {{"name", kString},
               {"kind", kString},
               {"value", kNumber | kString},
+              {"chipValue", kNumber | kOptional},
               {"unit", kString | kNull},
               {"text", kString},
               {"stored", kString},
@@ -139,11 +140,23 @@ struct SchemaCheck {
     void Field(const json& field, const std::string& where) {
         Keys(field,
              {{"name", kString},
+              {"bits", kObject | kNull},
               {"value", kNumber | kNull},
               {"unit", kString | kNull},
               {"text", kString},
-              {"raw", kNumber | kNull}},
+              {"raw", kNumber | kNull},
+              {"label", kString | kOptional}},
              where);
+        if (!failures.empty())
+            return;
+        const std::string name = field["name"];
+        if (name.find("(bit") != std::string::npos)
+            Fail(where, "a bit range in the name");
+        if (field["bits"].is_object()) {
+            Keys(field["bits"], {{"from", kNumber}, {"to", kNumber}}, where + " bits");
+            if (failures.empty() && field["bits"]["from"] > field["bits"]["to"])
+                Fail(where, "bits from above to");
+        }
         if (!failures.empty() || field["unit"].is_null())
             return;
         const std::string unit = field["unit"];
@@ -194,6 +207,8 @@ struct SchemaCheck {
             Keys(finding,
                  {{"rule", kString},
                   {"severity", kString},
+                  {"item", kString},
+                  {"index", kNumber},
                   {"command", kString},
                   {"parameter", kString},
                   {"message", kString}},
@@ -258,7 +273,13 @@ struct SchemaCheck {
                     return;
                 for (const json& object : record["objects"]) {
                     Keys(object,
-                         {{"title", kString}, {"word", kNumber | kNull}, {"fields", kArray}}, at);
+                         {{"title", kString},
+                          {"layout", kString},
+                          {"word", kNumber | kNull},
+                          {"fields", kArray}},
+                         at);
+                    if (failures.empty() && object["layout"].get<std::string>().empty())
+                        Fail(at, "an object without its layout");
                     if (!failures.empty())
                         return;
                     for (const json& field : object["fields"])
@@ -401,11 +422,48 @@ TEST_F(CliJson, NumbersUnitsAndIndicesAreData) {
     const json report = json::parse(out);
     const json& object = report["areas"][0]["records"][0]["objects"][0];
     EXPECT_EQ(object["word"].get<uint32_t>() & 0xFFFFFu, 100u << 10 | 150u);  // 5 V, 1.5 A
+    EXPECT_EQ(object["layout"], "fixed-supply-pdo-sink");
     const json& current = object["fields"][0];
+    EXPECT_EQ(current["name"], "Operational Current");
+    EXPECT_EQ(current["bits"], json::parse(R"({"from": 0, "to": 9})"));
     EXPECT_EQ(current["value"], 1500);
     EXPECT_EQ(current["unit"], "mA");
     EXPECT_EQ(current["text"], "1.50 A");
     EXPECT_EQ(current["raw"], 150);
+    EXPECT_FALSE(current.contains("label"));
+    // Option fields carry the label that show prints for the same value.
+    const json& supplyField = object["fields"][8];
+    EXPECT_EQ(supplyField["name"], "Supply Type");
+    EXPECT_EQ(supplyField["label"], "Fixed");
+    EXPECT_EQ(object["fields"][2]["label"], "Not supported");  // Fast Role Swap Required Current
+}
+
+// A value between two steps of its field shows what the chip gets beside what is stored; check
+// names the item as set --command takes it.
+TEST_F(CliJson, ShowGivesTheChipsValueAndCheckNamesTheItem) {
+    ASSERT_EQ(Run("show --json KTP5281.xml"), 0) << err;
+    const std::string index = json::parse(out)["items"][2]["index"].dump();
+    // Row 7 of the sink PDO: Voltage (mV).
+    ASSERT_EQ(Run("set KTP5281.xml --command #" + index + " --param #7 --value 5010"), 0) << err;
+    ASSERT_EQ(Run("show --json KTP5281.xml"), 0) << err;
+    const json pdo = json::parse(out)["items"][2];
+    ASSERT_EQ(pdo["path"], "KTP5281/Sink Capabilities/PDO1");
+    for (const json& p : pdo["parameters"]) {
+        if (p["name"] == "Voltage (mV)") {
+            EXPECT_EQ(p["value"], 5010);
+            EXPECT_EQ(p["chipValue"], 5000);
+        } else {
+            EXPECT_FALSE(p.contains("chipValue")) << p.dump();
+        }
+    }
+    ASSERT_EQ(Run("check --json KTP5281.xml"), 0) << err;
+    const json findings = json::parse(out)["findings"];
+    const auto step = std::find_if(findings.begin(), findings.end(),
+                                   [](const json& f) { return f["rule"] == "field-unit-step"; });
+    ASSERT_NE(step, findings.end()) << findings.dump();
+    EXPECT_EQ((*step)["command"], "KTP5281/Sink Capabilities/PDO1");
+    EXPECT_EQ((*step)["item"], "#" + pdo["index"].dump());
+    EXPECT_EQ((*step)["index"], pdo["index"]);
 }
 
 TEST_F(CliJson, ProblemsListEveryFailedChecksumAndCrc) {

@@ -48,11 +48,12 @@ TEST(ProductType, ChoicesAddReplaceOrRefuseTheVdoItem) {
          fixed + ",AMA VDO",
          "5",
          "0"},
+        // A port answers on SOP: 3 is a PSD and 4 reserved, neither a cable with a VDO.
         {"UFP 4 to 3",
          {{kUfpRow, 4}, {kUfpRow, 3}},
          OptionOutcome::kStored,
          "UFP Product type change.\r\n",
-         fixed + ",Passive Cable",
+         fixed,
          "3",
          "0"},
         {"UFP 3 to 1",
@@ -66,7 +67,7 @@ TEST(ProductType, ChoicesAddReplaceOrRefuseTheVdoItem) {
          {{kUfpRow, 3}, {kUfpRow, 3}},
          OptionOutcome::kNoChange,
          "",
-         fixed + ",Passive Cable",
+         fixed,
          "3",
          "0"},
         {"UFP 3 while DFP 4",
@@ -102,14 +103,14 @@ TEST(ProductType, ChoicesAddReplaceOrRefuseTheVdoItem) {
          {{kUfpRow, 3}, {kDfpRow, 2}},
          OptionOutcome::kStored,
          "DFP Product type change.\r\n2",
-         fixed + ",Passive Cable",
+         fixed,
          "3",
          "2"},
         {"DFP 4 while UFP 3",
          {{kUfpRow, 3}, {kDfpRow, 4}},
          OptionOutcome::kRefused,
          "UFP already selected one VDO, pls. unselect it first\r\n",
-         fixed + ",Passive Cable",
+         fixed,
          "3",
          "0"},
     };
@@ -163,7 +164,9 @@ TEST(ProductType, TheVdoItemGetsARecordAndTheDefaultsOfItsBlock) {
     // Replacing it leaves the old record in the table; the next one takes the next index.
     Choose(f, kHeader, kUfpRow, 4);
     EXPECT_EQ(f.page.commands.Get(counter).name(), "AMA VDO");
-    EXPECT_EQ(f.page.tree.Data(f.Item("KTP6190/Discover Identity/Active Cable")), counter + 1);
+    EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), kFixed);  // 4 is reserved on SOP
+    Choose(f, kHeader, kUfpRow, 5);
+    EXPECT_EQ(f.page.tree.Data(f.Item("KTP6190/Discover Identity/AMA VDO")), counter + 1);
 }
 
 TEST(ProductType, CableUfpChoicesBelowThreeBecomeThePassiveCable) {
@@ -237,8 +240,10 @@ TEST(ProductType, WithFewerThanTwoFollowingSiblingsOnlyOwnVdoItemsGo) {
         EXPECT_EQ(f.ChildNames("KTP6190"), "Discover Identity,Limits");
         EXPECT_EQ(f.ChildNames("KTP6190/Limits"), "Limits child");
         // The VDO item is recognised by its record and replaced: never two of them.
-        Choose(f, kHeader, kUfpRow, 3);
-        EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed + ",Passive Cable");
+        Choose(f, kHeader, kUfpRow, 3);  // a PSD: the AMA VDO goes, no item comes
+        EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed);
+        Choose(f, kHeader, kUfpRow, 5);
+        EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed + ",AMA VDO");
         Choose(f, kHeader, kUfpRow, 1);
         EXPECT_EQ(f.ChildNames("KTP6190/Discover Identity"), fixed);
         EXPECT_EQ(f.ChildNames("KTP6190"), "Discover Identity,Limits");
@@ -263,9 +268,8 @@ TEST(ProductType, CommandsBesideAProductTypeCommandAtTheTopSurvive) {
         FillDefaults(f.page, r);
     Choose(f, "KTP6190/ID Header", kUfpRow, 5);
     EXPECT_EQ(f.ChildNames("KTP6190"), "ID Header,Cert Stat,Product,Limits,Source PDO,AMA VDO");
-    Choose(f, "KTP6190/ID Header", kUfpRow, 4);
-    EXPECT_EQ(f.ChildNames("KTP6190"),
-              "ID Header,Cert Stat,Product,Limits,Source PDO,Active Cable");
+    Choose(f, "KTP6190/ID Header", kUfpRow, 0);
+    EXPECT_EQ(f.ChildNames("KTP6190"), "ID Header,Cert Stat,Product,Limits,Source PDO");
 }
 
 TEST(ProductType, AFullCommandTableAddsNoVdoItem) {

@@ -165,6 +165,35 @@ TEST(Decode, FieldsCarryTheirNumberUnitAndBits) {
     EXPECT_EQ(DecodePdo(0x00, 0xC0000000u, 2).word, 0xC0000000u);
 }
 
+// The DisplayPort capabilities word has one-bit fields at bits 3 and 13 (USB Gen 2 Signaling,
+// pin assignment F) and pin F of the other byte at bit 21; bits 5-4 are reserved. The USB PD 3.0
+// Active Cable VDO 1 carries USB Highest Speed in bits 2-0.
+TEST(Decode, DisplayPortAndActiveCableFieldsHaveTheirOwnBits) {
+    struct Case {
+        DecodedObject object;
+        const char* field;
+        const char* value;
+    };
+    const Case cases[] = {
+        {DecodeLayoutWord(*SettingLayout(0x08), 0x00003C15u, "Word"), "USB Gen 2 Signaling (bit 3)",
+         "0"},
+        {DecodeLayoutWord(*SettingLayout(0x08), 0x00003C15u, "Word"),
+         "Pin Assignment F (DFP_D receptacle or UFP_D plug) (bit 13)", "1"},
+        {DecodeLayoutWord(*SettingLayout(0x08), 0x00003C15u, "Word"), "Other bits", "0x00000010"},
+        {DecodeLayoutWord(*SettingLayout(0x0D), 0x00200000u, "Word"),
+         "Pin Assignment F (UFP_D receptacle or DFP_D plug) (bit 21)", "1"},
+        {DecodeLayoutWord(*VdoLayout(0x0B, 6), 0x00000002u, "VDO 4"),
+         "USB Highest Speed (bits 2-0)", "2"},
+    };
+    for (const Case& c : cases) {
+        const auto field = std::find_if(c.object.fields.begin(), c.object.fields.end(),
+                                        [&](const DecodedField& f) { return f.name == c.field; });
+        ASSERT_NE(field, c.object.fields.end()) << c.field;
+        EXPECT_EQ(field->value, c.value) << c.field;
+    }
+    EXPECT_EQ(UnassignedBits(*SettingLayout(0x08), 0x00003C15u), 0x10u);
+}
+
 // Every word against its formula written out independently of the layout tables: one slot at
 // a time holds a digit text, which reads differently in decimal and hexadecimal, so a wrong
 // slot, shift, base or unit shows as a different word.
@@ -220,8 +249,9 @@ TEST(Encoders, EveryWordFollowsItsFormula) {
                d(7) << 10 | d(6) << 11 | d(5) << 13 | d(4) << 18 | h(3) << 24 | h(2) << 28;
     };
     const Formula active3 = [](auto& d, auto& h) {
-        return (d(13) & 0x1Fu) << 3 | d(12) << 4 | d(11) << 5 | d(10) << 7 | d(9) << 8 | d(8) << 9 |
-               d(7) << 11 | d(6) << 13 | d(5) << 18 | h(4) << 21 | h(3) << 24 | h(2) << 28;
+        return d(14) | (d(13) & 0x1Fu) << 3 | d(12) << 4 | d(11) << 5 | d(10) << 7 | d(9) << 8 |
+               d(8) << 9 | d(7) << 11 | d(6) << 13 | d(5) << 18 | h(4) << 21 | h(3) << 24 |
+               h(2) << 28;
     };
     const Formula setting07 = [](auto& d, auto&) {
         return d(2) | d(3) << 2 | d(4) << 3 | d(5) << 4 | d(6) << 5 | d(7) << 6 | d(8) << 7 |
@@ -230,7 +260,7 @@ TEST(Encoders, EveryWordFollowsItsFormula) {
     const Formula setting08 = [](auto& d, auto&) {
         return d(2) | d(3) << 2 | d(4) << 3 | d(5) << 6 | d(6) << 7 | d(7) << 8 | d(8) << 9 |
                d(9) << 10 | d(10) << 11 | d(11) << 12 | d(12) << 13 | d(13) << 16 | d(14) << 17 |
-               d(15) << 18 | d(16) << 19 | d(17) << 20;
+               d(15) << 18 | d(16) << 19 | d(17) << 20 | d(18) << 21;
     };
     const std::vector<Case> cases = {
         {"0x00 sub 1", pdo(0x00, 1), fixedSource}, {"0x01 sub 1", pdo(0x01, 1), fixedSink},
@@ -246,7 +276,7 @@ TEST(Encoders, EveryWordFollowsItsFormula) {
         {"0x0D", setting(0x0D), setting08},
     };
     for (const Case& c : cases) {
-        for (int slot = 2; slot <= 17; ++slot) {
+        for (int slot = 2; slot <= 18; ++slot) {
             for (const char* text : {"1", "19", "7250", "123456"}) {
                 SlotTexts slots;
                 slots[static_cast<size_t>(slot)] = text;

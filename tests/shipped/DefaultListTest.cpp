@@ -294,8 +294,9 @@ TEST(ShippedListTest, ProductTypeCommandsHaveTwoFixedSiblingsAndTheMatchingVdoIt
             // The default tree holds exactly the VDO item that the default choices call for.
             const int ufp = static_cast<int>(ReadDec(page.values.Get(r, 4)));
             const int dfp = static_cast<int>(ReadDec(page.values.Get(r, 6)));
-            EXPECT_FALSE(UfpVdoSubIndex(ufp) && DfpVdoSubIndex(dfp)) << "two VDO items";
-            const int wanted = UfpVdoSubIndex(ufp) ? UfpVdoSubIndex(ufp) : DfpVdoSubIndex(dfp);
+            EXPECT_FALSE(UfpVdoSubIndex(id, ufp) && DfpVdoSubIndex(dfp)) << "two VDO items";
+            const int wanted =
+                UfpVdoSubIndex(id, ufp) ? UfpVdoSubIndex(id, ufp) : DfpVdoSubIndex(dfp);
             const ItemId vdo = page.tree.NextSibling(product);
             if (wanted == 0) {
                 EXPECT_EQ(vdo, kNoItem);
@@ -309,11 +310,15 @@ TEST(ShippedListTest, ProductTypeCommandsHaveTwoFixedSiblingsAndTheMatchingVdoIt
             const ParameterFields ufpRow = SplitParameterLine(BlockLines(page, id, 1)[2]);
             if (id != 0x02) {
                 EXPECT_EQ(ufpRow.Field(4 + 3), "Passive Cable");
+            } else {
+                // A port answers on SOP, where USB PD 3.0 names 3 a PSD and keeps 4 reserved.
+                EXPECT_EQ(ufpRow.Field(4 + 3), "PSD");
+                EXPECT_EQ(ufpRow.Field(4 + 4), "Reserved");
             }
             // Every VDO choice that the option lists offer has its block.
             for (int j = 0; j < ufpRow.n - 3; ++j) {
-                if (UfpVdoSubIndex(j)) {
-                    EXPECT_FALSE(BlockLines(page, id, UfpVdoSubIndex(j)).empty()) << j;
+                if (UfpVdoSubIndex(id, j)) {
+                    EXPECT_FALSE(BlockLines(page, id, UfpVdoSubIndex(id, j)).empty()) << j;
                 }
             }
             const ParameterFields dfpRow = SplitParameterLine(BlockLines(page, id, 1)[4]);
@@ -327,6 +332,23 @@ TEST(ShippedListTest, ProductTypeCommandsHaveTwoFixedSiblingsAndTheMatchingVdoIt
     EXPECT_EQ(productTypeCommands, 5);
 }
 
+// A cable's VBUS Current Handling Capability 0 is the USB Type-C default current (pd_vdo.h:
+// CABLE_CURR_DEF), in every cable block of every list.
+TEST(ShippedListTest, CableCurrentZeroIsTheTypeCDefaultCurrent) {
+    int lines = 0;
+    for (const Model& model : kModels) {
+        for (const std::string& line :
+             SplitLines(ReadFile(SourceFile("Files/" + std::string(model.file))))) {
+            if (line.rfind("{VBUS Current Handling Capability,", 0) != 0)
+                continue;
+            ++lines;
+            EXPECT_EQ(SplitParameterLine(line).Field(4), "USB Type-C Default Current")
+                << model.name << ": " << line;
+        }
+    }
+    EXPECT_EQ(lines, 4 * 2 + 2);  // passive and active blocks of each list, the 5263's PD 2.0 ones
+}
+
 TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
     int vdoRecords = 0;
     for (const Model& model : kModels) {
@@ -335,7 +357,7 @@ TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
         DataList& page = fixture.page;
         ASSERT_TRUE(CreateWithAllCommands(page, model.number));
         ForEachProductTypeChoice(page, [&](int id, int row, int j, int r) {
-            const int sub = row == 2 ? UfpVdoSubIndex(j) : DfpVdoSubIndex(j);
+            const int sub = row == 2 ? UfpVdoSubIndex(id, j) : DfpVdoSubIndex(j);
             if (sub == 0) {
                 EXPECT_EQ(r, -1);
                 return;
@@ -350,8 +372,9 @@ TEST(ShippedListTest, EveryProductTypeChoiceAddsAVdoRecordWithItsDefaults) {
             }
         });
     }
-    // Ports offer AMA, both cables and AMC (three models); cable identities the two cables.
-    EXPECT_EQ(vdoRecords, 3 * 4 + 2 * 2);
+    // Ports offer AMA and AMC (three models; on SOP 3 is a PSD and 4 reserved, without a VDO);
+    // cable identities the two cables.
+    EXPECT_EQ(vdoRecords, 3 * 2 + 2 * 2);
 }
 
 // The word layouts name the fields that inspect prints; the lists name the rows that show

@@ -101,12 +101,13 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
                                      Flags({10, 9, 8, 7}),
                                      {Dec(2, 5), Dec(1, 4), Dec(1, 3), Dec(3, 0)}});
                     }
-                    // PD 3.0 active cable VDO 1; bits 2-0 carry no value
+                    // PD 3.0 active cable VDO 1; USB Highest Speed (bits 2-0) in the last slot
                     return Join({{Hex(4, 28), Hex(4, 24), Hex(3, 21), Dec(2, 18), Dec(4, 13),
                                   Dec(2, 11), Dec(2, 9)},
                                  Flags({8, 7}),
                                  {Dec(2, 5)},
-                                 Flags({4, 3})});
+                                 Flags({4, 3}),
+                                 {Dec(3, 0)}});
                 default:
                     return std::nullopt;
             }
@@ -119,12 +120,12 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
         case 0x07:  // power role in two bits, seven flags
             return Join({{Dec(2, 0)}, Flags({2, 3, 4, 5, 6, 7, 8})});
         case 0x08:
-        case 0x0D:  // port capability in two bits, then fifteen capability bits
+        case 0x0D:  // port capability in two bits, then sixteen capability bits
             if (subIndex == 0)
                 return std::vector<SlotField>{};
             if (subIndex == 1)
-                return Join(
-                    {{Dec(2, 0)}, Flags({2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20})});
+                return Join({{Dec(2, 0)},
+                             Flags({2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21})});
             return std::nullopt;
         case 0x40:
         case 0x42:
@@ -152,14 +153,17 @@ std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex
     }
 }
 
-int UfpVdoSubIndex(int choice) {
+int UfpVdoSubIndex(int identifier, int choice) {
+    // A port (0x02) answers on SOP: 3 is a PSD and 4 reserved, neither with a VDO. A cable plug
+    // answers on SOP' and is the passive or the active cable.
+    const bool cablePlug = identifier != 0x02;
     switch (choice) {
         case 3:
-            return 5;  // Passive Cable
+            return cablePlug ? 5 : 0;  // Passive Cable
         case 4:
-            return 6;  // Active Cable
+            return cablePlug ? 6 : 0;  // Active Cable
         case 5:
-            return 4;  // AMA VDO
+            return cablePlug ? 0 : 4;  // AMA VDO
         default:
             return 0;
     }

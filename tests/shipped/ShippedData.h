@@ -44,7 +44,7 @@ struct SlotField {
 std::optional<std::vector<SlotField>> EncoderLayout(int identifier, int subIndex);
 
 // The VDO sub-index that a product type choice adds (UFP row 2, DFP row 4); 0 for none.
-int UfpVdoSubIndex(int choice);
+int UfpVdoSubIndex(int identifier, int choice);
 int DfpVdoSubIndex(int choice);
 
 // A page on a temporary working folder holding the four shipped default lists.

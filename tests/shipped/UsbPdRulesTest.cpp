@@ -55,6 +55,7 @@ struct RuleCase {
     std::vector<const char*> adds;  // Add pressed on these items first
     std::vector<Edit> edits;
     std::vector<std::string> expected;
+    std::vector<Edit> choices = {};  // product type choices made through the editor, last
 };
 
 const std::string kSource = "KTP6190/Source Capabilities/PDO";
@@ -116,17 +117,14 @@ TEST(UsbPdRules, EveryBreachGivesItsFindingWordedExactly) {
           "Error pdo-spr-range: " + kSource +
               "3, Voltage (mV): 51.15 V is outside the fixed supplies of USB PD 3.1 SPR (5 V to "
               "20 V)"}},
-        {"four identical PDOs with the flags copied",
+        {"a second 5 V PDO with the port's flags",
          "KTP6190",
-         {"KTP6190/Source Capabilities", "KTP6190/Source Capabilities",
-          "KTP6190/Source Capabilities"},
-         {},
-         Join({{Duplicate(2)},
-               CopiedFlags(2),
-               {Duplicate(3)},
-               CopiedFlags(3),
-               {Duplicate(4)},
-               CopiedFlags(4)})},
+         {"KTP6190/Source Capabilities"},
+         {{kSource + "2", 7, "5000"},
+          {kSource + "2", 1, "1"},
+          {kSource + "2", 4, "1"},
+          {kSource + "2", 5, "1"}},
+         Join({{Duplicate(2)}, CopiedFlags(2)})},
         {"a 0 mA sink PDO of 5049 mV",
          "KTP6190",
          {},
@@ -176,6 +174,97 @@ TEST(UsbPdRules, EveryBreachGivesItsFindingWordedExactly) {
          {{dp, 7, "0"}, {dp, 8, "0"}, {dp, 9, "0"}, {dp, 13, "1"}, {dp, 14, "1"}, {dp, 15, "1"}},
          {"Error dp-pin-assignment: KTP5281/DisplayPort Mode, Port Capability: UFP_D capable, "
           "but no UFP_D pin assignment where a host reads it: a plug sets them in bits 15-8"}},
+        {"a port set to product type 4, a cable's",
+         "KTP6190",
+         {},
+         {{"KTP6190/Discover Identity/ID Header VDO", 2, "4"}},
+         {"Error id-product-type-vdo: KTP6190/Discover Identity/ID Header VDO, Product Type "
+          "(UFP): 4 is reserved on SOP: a port is no cable (a cable plug answers on SOP' only)"}},
+        {"a USB PD 3.0 active cable, which needs Active Cable VDO 2",
+         "KTP5263",
+         {},
+         {},
+         {"Error id-product-type-vdo: KTP5263/Cable Identity (PD 3.0)/ID Header VDO, Product "
+          "Type (Cable Plug): a USB PD 3.0 active cable answers with Active Cable VDO 1 and VDO "
+          "2, but the customer data holds no Active Cable VDO 2: the chip sends VDO 1 alone"},
+         {{"KTP5263/Cable Identity (PD 3.0)/ID Header VDO", 2, "4"}}},
+        {"a DisplayPort port without Modal Operation Supported",
+         "KTP6190",
+         {},
+         {{"KTP6190/Discover Identity/ID Header VDO", 3, "0"}},
+         {"Error id-modal-operation: KTP6190/Discover Identity/ID Header VDO, Modal Operation "
+          "Supported: must be set: KTP6190/DisplayPort Mode offers the DisplayPort mode"}},
+        {"Modal Operation Supported without a mode",
+         "KTP5265",
+         {},
+         {{"KTP5265/Discover Identity/ID Header VDO", 3, "1"}},
+         {"Error id-modal-operation: KTP5265/Discover Identity/ID Header VDO, Modal Operation "
+          "Supported: must be clear: no SVID of this identity offers a mode (no DisplayPort Mode "
+          "word)"}},
+        {"DisplayPort without its signalling bit",
+         "KTP6190",
+         {},
+         {{"KTP6190/DisplayPort Mode", 1, "0"}},
+         {"Error dp-signaling: KTP6190/DisplayPort Mode, DP v1.3 Signaling: bit 2 (DisplayPort "
+          "signalling) is always set in the DisplayPort capabilities"}},
+        {"a deprecated pin assignment",
+         "KTP6190",
+         {},
+         {{"KTP6190/DisplayPort Mode", 5, "1"}, {"KTP6190/DisplayPort Mode", 16, "1"}},
+         {"Warning dp-pin-deprecated: KTP6190/DisplayPort Mode, Pin Assignment A (DFP_D "
+          "receptacle or UFP_D plug): pin assignments A, B and F are deprecated since "
+          "DisplayPort Alt Mode 1.0b",
+          "Warning dp-pin-deprecated: KTP6190/DisplayPort Mode, Pin Assignment F (UFP_D "
+          "receptacle or DFP_D plug): pin assignments A, B and F are deprecated since "
+          "DisplayPort Alt Mode 1.0b"}},
+        {"a 36 W source without 9 V and 15 V",
+         "KTP6190",
+         {"KTP6190/Source Capabilities"},
+         {{kSource + "2", 7, "12000"}, {kSource + "2", 8, "3000"}},
+         {"Error pdo-power-rules: KTP6190/Source Capabilities: a source of 36.00 W PDP offers "
+          "9.00 V at 3.00 A (USB PD Power Rules), which no fixed PDO does",
+          "Error pdo-power-rules: KTP6190/Source Capabilities: a source of 36.00 W PDP offers "
+          "15.00 V at 2.40 A (USB PD Power Rules), which no fixed PDO does"}},
+        {"a 45 W source whose 9 V is too weak",
+         "KTP6190",
+         {"KTP6190/Source Capabilities", "KTP6190/Source Capabilities"},
+         {{kSource + "3", 8, "3000"}},
+         {"Error pdo-power-rules: " + kSource +
+          "2, Maximum Current (mA): a source of 45.00 W PDP offers 9.00 V at 3.00 A (USB PD "
+          "Power Rules), not 1.66 A"}},
+        {"a 100 W source, 20 V at 5 A",
+         "KTP6190",
+         {"KTP6190/Source Capabilities", "KTP6190/Source Capabilities",
+          "KTP6190/Source Capabilities"},
+         {{kSource + "2", 8, "3000"}, {kSource + "3", 8, "3000"}, {kSource + "4", 8, "5000"}},
+         {"Warning pdo-5a-cable: " + kSource +
+          "4, Maximum Current (mA): 5.00 A needs a 5 A cable: the source must discover the "
+          "cable (Discover Identity on SOP') before it offers more than 3 A"}},
+        {"a dual-role port set to source only",
+         "KTP6190",
+         {},
+         {{"KTP6190/Port Configuration", 0, "1"}},
+         {"Error port-power-role: " + kSource +
+              "1, Dual-Role Power: set, but KTP6190/Port Configuration is a source-only port",
+          "Error port-power-role: KTP6190/Sink Capabilities: a source-only port sends no Sink "
+          "Capabilities: set the Power Role of KTP6190/Port Configuration, or leave this command "
+          "out",
+          "Error port-power-role: KTP6190/Sink Capabilities/PDO1, Dual-Role Power: set, but "
+          "KTP6190/Port Configuration is a source-only port",
+          "Error port-power-role: KTP6190/Port Configuration, Accept PR_Swap: a source-only port "
+          "cannot swap its power role, so it cannot accept PR_Swap"}},
+        {"a sink-only port that accepts PR_Swap",
+         "KTP5265",
+         {},
+         {{"KTP5265/Port Configuration", 3, "1"}},
+         {"Error port-power-role: KTP5265/Port Configuration, Accept PR_Swap: a sink-only port "
+          "cannot swap its power role, so it cannot accept PR_Swap"}},
+        {"an adapter that draws VCONN power without needing VCONN",
+         "KTP5281",
+         {},
+         {{"KTP5281/Discover Identity/AMA VDO", 2, "3"}},
+         {"Error ama-vconn-power: KTP5281/Discover Identity/AMA VDO, VCONN Power: must be 0 when "
+          "VCONN Required is No: an adapter that needs no VCONN draws no VCONN power"}},
         {"an adapter without its vendor string",
          "KTP5281",
          {},
@@ -191,12 +280,55 @@ TEST(UsbPdRules, EveryBreachGivesItsFindingWordedExactly) {
             f.PressAdd(path);
         for (const Edit& edit : c.edits)
             f.Apply(edit);
+        for (const Edit& choice : c.choices)
+            ChooseProductType(f.page, f.Item(choice.path), choice.row, std::stoi(choice.value));
         // The rules read the project and leave every value as it was.
         ASSERT_TRUE(SaveProject(f.page, kSaveFile, f.dir / "before.xml"));
         EXPECT_EQ(f.Lines(), c.expected);
         ASSERT_TRUE(SaveProject(f.page, kSaveFile, f.dir / "after.xml"));
         EXPECT_EQ(ReadFile(f.dir / "after.xml"), ReadFile(f.dir / "before.xml"));
     }
+}
+
+// Add on a Capabilities command gives a PDO that breaks no rule: the port's flags stay in PDO1,
+// the voltage steps up through 9, 15 and 20 V, a source's new PDO keeps its PDP (15 W here), a
+// sink's asks for the current before it. Past 20 V it is a copy of the last PDO to edit.
+TEST(UsbPdRules, AddGivesAPdoThatBreaksNoRule) {
+    RulesPage f("KTP6190");
+    const std::string sink = "KTP6190/Sink Capabilities/PDO";
+    for (int i = 0; i < 3; ++i) {
+        f.PressAdd("KTP6190/Source Capabilities");
+        f.PressAdd("KTP6190/Sink Capabilities");
+    }
+    EXPECT_EQ(f.Lines(), std::vector<std::string>{});
+    struct Pdo {
+        std::string path;
+        const char* voltage;
+        const char* current;
+    };
+    for (const Pdo& pdo : {Pdo{kSource + "2", "9000", "1660"}, Pdo{kSource + "3", "15000", "1000"},
+                           Pdo{kSource + "4", "20000", "750"}, Pdo{sink + "2", "9000", "3000"},
+                           Pdo{sink + "4", "20000", "3000"}}) {
+        SCOPED_TRACE(pdo.path);
+        const int record = f.page.tree.Data(f.Item(pdo.path));
+        EXPECT_EQ(f.page.values.RowValue(record, 7), pdo.voltage);
+        EXPECT_EQ(f.page.values.RowValue(record, 8), pdo.current);
+        for (int row = 1; row <= 6; ++row)
+            EXPECT_EQ(f.page.values.RowValue(record, row), "0") << row;
+    }
+    f.PressAdd("KTP6190/Source Capabilities");
+    EXPECT_EQ(f.Lines(),
+              (std::vector<std::string>{"Error pdo-duplicate: " + kSource +
+                                        "5: offers the same fixed supply as " + kSource + "4"}));
+    // After a variable PDO the copy is a variable PDO too, so the supply types stay in order.
+    RulesPage variable("KTP5265");
+    variable.PressAdd("KTP5265/Sink Capabilities");
+    const int copy = variable.page.tree.Data(variable.Item("KTP5265/Sink Capabilities/PDO3"));
+    EXPECT_EQ(RecordSubIndex(variable.page.commands.Get(copy)), 3);
+    EXPECT_EQ(
+        variable.Lines(),
+        (std::vector<std::string>{"Error pdo-duplicate: KTP5265/Sink Capabilities/PDO3: offers the "
+                                  "same variable supply as KTP5265/Sink Capabilities/PDO2"}));
 }
 
 TEST(UsbPdRules, TheShippedExamplesBreakNoRule) {

@@ -3,6 +3,7 @@
 // command line, vif.ini or the model, the warnings, and the written file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "base/Text.h"
@@ -85,6 +86,39 @@ TEST_F(VifExportTest, TheDualRolePortsFieldsComeFromItsCommands) {
     EXPECT_EQ(At(root, {"Component", "SOPSVIDList", "SOPSVID", "SOPSVIDModeList", "SOPSVIDMode",
                         "SVID_Mode_Recog_Value_SOP"}),
               "793671|0x000C1C47");
+}
+
+// The general facts a lab reads follow from the project, and each PDO list comes right after
+// its count, as the USB-IF's editor writes them.
+TEST_F(VifExportTest, GeneralFactsAreWrittenAndEachPdoListFollowsItsCount) {
+    OpenExample("KTP6190");
+    const VifElement root = MakeVif(page, Request(FullIdentity())).root;
+    const std::pair<const char*, const char*> cases[] = {
+        {"PD_Specification_Revision", "2|Revision 3"},
+        {"USB4_Supported", "false|NO"},
+        {"SOP_Capable", "true|YES"},
+        {"SOP_P_Capable", "true|YES"},  // it sources VCONN
+        {"Responds_To_Discov_SOP_UFP", "true|YES"},
+        {"Responds_To_Discov_SOP_DFP", "true|YES"},
+        {"Type_C_Can_Act_As_Host", "true|YES"},
+        {"Type_C_Can_Act_As_Device", "true|YES"},
+        {"PD_Power_As_Source", "15000|15000 mW"},
+        {"PD_Power_As_Sink", "15000|15000 mW"},
+        {"RP_Value", "2|3A"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(At(root, {"Component", name}), expected) << name;
+    const auto& children = root.Child("Component")->children;
+    for (const std::pair<std::string, std::string>& pair :
+         {std::pair<std::string, std::string>{"Num_Src_PDOs", "SrcPdoList"},
+          std::pair<std::string, std::string>{"Num_Snk_PDOs", "SnkPdoList"}}) {
+        const std::string count = pair.first;
+        const auto at = std::find_if(children.begin(), children.end(),
+                                     [&](const VifElement& e) { return e.name == count; });
+        ASSERT_NE(at, children.end()) << count;
+        ASSERT_NE(at + 1, children.end()) << count;
+        EXPECT_EQ((at + 1)->name, pair.second);
+    }
 }
 
 TEST_F(VifExportTest, TheAdapterWritesItsAmaVdoAndTheCablePlugItsCableFields) {

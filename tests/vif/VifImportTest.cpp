@@ -7,6 +7,7 @@
 #include "config/ParameterList.h"
 #include "config/ShapeEditors.h"
 #include "config/ValueEntry.h"
+#include "generate/UsbPdRules.h"
 #include "project/ChipModels.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFixture.h"
@@ -139,6 +140,61 @@ TEST_F(VifImportTest, ChangedValuesAndAddedItemsComeBack) {
     EXPECT_EQ(PortContent(imported), original);
 }
 
+// A 4-PDO charger made with Add goes through the VIF and comes back as it was, port flags in
+// PDO1 only, and breaking no rule.
+TEST_F(VifImportTest, AFourPdoSourceComesBackWithItsPortFlagsInPdoOneOnly) {
+    OpenExample("KTP6190");
+    const auto commands = VifCommandsOf(page);
+    SelectItem(page, FirstVifCommand(commands, 0x00, 0)->item);
+    for (int i = 0; i < 3; ++i)
+        Add(page);
+    for (const VifCommand& pdo : VifSubItems(page, VifCommandsOf(page), 0x00))
+        page.values.SetRowValue(pdo.record, 8, "3000");  // 5, 9, 15, 20 V at 3 A: 60 W
+    ASSERT_EQ(ErrorCount(CheckUsbPdRules(page)), 0);
+    const std::vector<std::string> original = PortContent(page);
+
+    const VifParse parsed = ParseVifXml(WriteVifXml(MakeVif(page, {}).root));
+    ASSERT_TRUE(parsed.root) << parsed.why;
+    StringLog importLog;
+    DataList imported(importLog, dir.path());
+    ASSERT_TRUE(ImportVif(imported, *parsed.root, 0, "charger.xml"));
+    EXPECT_EQ(PortContent(imported), original);
+    std::vector<std::string> findings;
+    for (const Finding& finding : CheckUsbPdRules(imported))
+        findings.push_back(FindingLine(finding));
+    EXPECT_EQ(ErrorCount(CheckUsbPdRules(imported)), 0) << testing::PrintToString(findings);
+}
+
+// A source-only port without SVIDs: the port type's word in the log, no sink PDOs (the VIF's
+// contradiction told in one line), no DisplayPort mode, no modal operation: no rule broken.
+TEST_F(VifImportTest, AProviderOnlyPortWithoutSvidsComesBackAsASourceWithoutModes) {
+    WriteFile(dir / "provider.xml",
+              VifWith("<vif:PD_Port_Type value=\"3\">Provider Only</vif:PD_Port_Type>"
+                      "<vif:SrcPdoList><vif:SrcPDO><vif:Src_PDO_Supply_Type value=\"0\"/>"
+                      "<vif:Src_PDO_Voltage value=\"100\"/>"
+                      "<vif:Src_PDO_Max_Current value=\"300\"/></vif:SrcPDO></vif:SrcPdoList>"
+                      "<vif:SnkPdoList>" +
+                      FixedSnk(100, 300) + "</vif:SnkPdoList>"));
+    ASSERT_TRUE(ImportVifFile(page, dir / "provider.xml", std::nullopt));
+    const std::vector<std::string> lines = SplitLines(log.Text());
+    EXPECT_EQ(lines.front(),
+              "VIF provider.xml describes a source-only port (Provider Only): imported for "
+              "KTP6190\r");
+    EXPECT_NE(log.Text().find("VIF contradiction: PD_Port_Type = 3 (Provider Only), but "
+                              "SnkPdoList lists PDOs: the port type wins, the sink PDOs are not "
+                              "taken\r\n"),
+              std::string::npos)
+        << log.Text();
+    const auto commands = VifCommandsOf(page);
+    EXPECT_EQ(FirstVifCommand(commands, 0x01, 0), nullptr);
+    std::vector<std::string> findings;
+    for (const Finding& finding : CheckUsbPdRules(page)) {
+        if (finding.rule != "id-vendor-id")
+            findings.push_back(FindingLine(finding));
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{});
+}
+
 TEST_F(VifImportTest, ValuesOutOfTheModelsRangeAndFieldsWithoutPlaceAreListedOnePerLine) {
     const std::string vif = VifWith(
         "<vif:Port_Label>0</vif:Port_Label>"
@@ -166,7 +222,6 @@ TEST_F(VifImportTest, ValuesOutOfTheModelsRangeAndFieldsWithoutPlaceAreListedOne
         "only; the PDO is not taken",
         "SnkPDO2 Snk_PDO_Voltage = 2000: out of KTP5265's limits (Voltage (mV): Max. input data "
         "is 51150)",
-        "SrcPDO1 Src_PDO_Supply_Type: a KTP5265 project holds no source PDOs",
         "Type_C_State_Machine = 2: the project holds one value for PD_Port_Type and "
         "Type_C_State_Machine; PD_Port_Type's was taken",
         "Product_Type_UFP_SOP = 4: not a value of this field",
@@ -176,6 +231,11 @@ TEST_F(VifImportTest, ValuesOutOfTheModelsRangeAndFieldsWithoutPlaceAreListedOne
         "Sends_Pings = false: a project holds no such value",
     };
     EXPECT_EQ(NotTaken(log.Text()), expected);
+    // A consumer-only port with source PDOs: the port type wins, in one line.
+    EXPECT_NE(log.Text().find("VIF contradiction: PD_Port_Type = 0 (Consumer Only), but SrcPdoList "
+                              "lists PDOs: the port type wins, the source PDOs are not taken\r\n"),
+              std::string::npos)
+        << log.Text();
     // The first PDO and the rest of the project are taken.
     const auto commands = VifCommandsOf(page);
     const auto pdos = VifSubItems(page, commands, 0x01);
