@@ -33,7 +33,7 @@ class FakeI2cOs : public I2cOs {
     int Open(const std::string& path) override {
         opened.push_back(path);
         if (Has(path, "fail"))
-            return -1;
+            return -ENOENT;
         const int fd = nextFd++;
         paths[fd] = path;
         open.insert(fd);
