@@ -100,7 +100,8 @@ struct I2cBus {
     }
 };
 
-// One transfer of a register request: `count` bytes at `reg`, read into or written from `data`.
+// One transfer of a register request: the bytes of `data` read from or written to the registers
+// from `reg` on.
 struct Piece {
     uint8_t reg = 0;
     bool read = false;

@@ -12,6 +12,22 @@
 // written, then n bytes read) and a register write one message of the register number and the
 // data. In SMBus mode both are SMBus I2C-block transfers of at most 32 bytes. A transfer larger
 // than the port takes is made in pieces at consecutive registers.
+//
+// What the bridge drivers do, and what this backend relies on:
+// - hid-cp2112 reports I2C and the SMBus byte, word, block and I2C-block transfers. I2C_RDWR
+//   takes one message (a write of at most 61 bytes, one HID report; a read of 1 to 512) or a
+//   write of at most 16 bytes followed by a read from the same address, the latter not on the
+//   chip's first revision. Longer messages fail with EINVAL, other combinations with EOPNOTSUPP.
+// - hid-mcp2221 reports I2C and the emulated SMBus transfers; I2C_RDWR takes one message of any
+//   length (sent in 60-byte reports) or a write followed by a read from the same address, more
+//   messages EOPNOTSUPP. It waits up to 4 s for each answer of the bridge.
+// - i2c-tiny-usb reports what its firmware says (I2C with the emulated SMBus transfers), takes
+//   any messages and answers an address nobody acknowledges with ENXIO; 2 s per USB message.
+// - The i2c core refuses what an adapter's quirks forbid with EOPNOTSUPP before anything is
+//   sent; an I2C-block transfer carries at most 32 bytes (I2C_SMBUS_BLOCK_MAX).
+// So the functionality bits cannot tell whether a combined transfer will be taken: in auto mode
+// the first one refused with EOPNOTSUPP moves the port to SMBus blocks, when it has them. Every
+// other error is the bus failing, not a refusal.
 #pragma once
 
 #ifdef __linux__
