@@ -75,6 +75,7 @@ void CRegisterOperation::CloseDevice() {
     std::lock_guard lock(mutex_);
     caller_.reset();
     device_.reset();
+    lost_ = false;
     handleValue_ = 0;
 }
 
@@ -86,8 +87,10 @@ bool CRegisterOperation::IsOpen() const {
 uint8_t CRegisterOperation::ReadBlock(uint8_t port, uint8_t slave, uint8_t reg,
                                       std::span<uint8_t> destination) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kNoDevice;
+    }
     // The layout carries at most 255 bytes; a larger transfer cannot be asked for.
     if (destination.size() > kMaxTransfer)
         return kReadFailed;
@@ -111,8 +114,10 @@ uint8_t CRegisterOperation::ReadByte(uint8_t port, uint8_t slave, uint8_t reg) {
 int CRegisterOperation::WriteBlock(uint8_t port, uint8_t slave, uint8_t reg,
                                    std::span<const uint8_t> source) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kWriteNoDevice;
+    }
     if (source.size() > kMaxTransfer)
         return kWriteFailed;
     ++requests_;
@@ -127,8 +132,10 @@ int CRegisterOperation::WriteByte(uint8_t port, uint8_t slave, uint8_t reg, uint
 
 int CRegisterOperation::SetTestLine(uint8_t byte0, uint8_t byte1) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kWriteNoDevice;
+    }
     const uint8_t input[2] = {byte0, byte1};
     return Send(kTestLineCode, input, {}) ? kWriteDone : kWriteFailed;
 }
@@ -155,7 +162,17 @@ bool CRegisterOperation::Send(uint32_t controlCode, std::span<const uint8_t> inp
     caller_.reset();
     device_.reset();
     handleValue_ = 0;
+    lost_ = true;
     return false;
+}
+
+void CRegisterOperation::NoteLost() {
+    // A later run would otherwise fail without a word on why; the run that lost the device
+    // has its line already.
+    if (lost_ && notes_.empty()) {
+        notes_.emplace_back(
+            "The driver stopped answering before, the device is gone: pls. restart the tool.\r\n");
+    }
 }
 
 size_t CRegisterOperation::MaxWrite(uint8_t port) const {

@@ -82,6 +82,8 @@ class CRegisterOperation {
   private:
     // One request to the open device: directly, or on the call thread with the deadline.
     bool Send(uint32_t controlCode, std::span<const uint8_t> input, std::span<uint8_t> output);
+    // A request after the device was given up: a line that says so, once until taken.
+    void NoteLost();
 
     // Requests come from the worker and the user-interface thread; each one is carried out
     // whole, one at a time, so that a backend never sees two at once. Recursive, so that a
@@ -93,6 +95,7 @@ class CRegisterOperation {
     std::unique_ptr<DriverCallThread> caller_;
     std::chrono::milliseconds deadline_ = kRequestDeadline;
     std::vector<std::string> notes_;  // the channel's own lines for TakeNotes
+    bool lost_ = false;               // the device was given up at a deadline
     uint32_t handleValue_ = 0;
     uint64_t requests_ = 0;
 };

@@ -588,7 +588,7 @@ TEST(I2cDevTestLine, GpioLineGivesTheTestPulse) {
 
 // The example Device.ini for a bridge opens as it stands: every key read without a line, the
 // control codes the backend answers, the test line requested.
-TEST(I2cDevTestLine, ExampleDeviceIniForABridgeOpens) {
+TEST(I2cDevBridges, ExampleDeviceIniForABridgeOpens) {
     auto os = std::make_shared<BridgeOs>(Bridge::Cp2112);
     auto gpio = std::make_shared<FakeGpio>();
     FakeClock clock;

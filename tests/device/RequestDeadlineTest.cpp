@@ -34,6 +34,14 @@ struct Gate {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, 60s, predicate);
     }
+    int Requests() {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    bool Destroyed() {
+        std::lock_guard lock(mutex);
+        return destroyed;
+    }
     void Release() {
         std::lock_guard lock(mutex);
         released = true;
@@ -83,6 +91,9 @@ uint32_t Open(CRegisterOperation& channel, DriverBackend& backend) {
     return channel.FindDevice(backend, *ParseGuid(kSimulatorGuid));
 }
 
+const std::string kGone =
+    "The driver stopped answering before, the device is gone: pls. restart the tool.\r\n";
+
 std::string NoAnswer(const char* deadline) {
     return Format(
         "No answer from the driver within %s: the device is treated as gone, pls. check it and "
@@ -100,7 +111,7 @@ TEST(RequestDeadline, OnlyADeviceThatMayBlockIsCalledFromAThreadOfItsOwn) {
         EXPECT_EQ(channel.ReadByte(0, 1, 0x05), 0x5A);
         EXPECT_EQ(gate->lastThread == std::this_thread::get_id(), !mayBlock) << mayBlock;
         channel.CloseDevice();
-        EXPECT_TRUE(gate->destroyed);
+        EXPECT_TRUE(gate->Destroyed());
     }
 }
 
@@ -120,14 +131,15 @@ TEST(RequestDeadline, HungRequestFailsAndTheDeviceIsGoneUntilTheCallReturns) {
     EXPECT_EQ(channel.ReadBlock(0, 1, 0x3C, page), 0xFE);
     EXPECT_FALSE(channel.IsOpen());
     EXPECT_EQ(channel.TakeNotes(), std::vector<std::string>{NoAnswer("20 ms")});
-    EXPECT_EQ(channel.TakeNotes(), std::vector<std::string>{});
+    // Later requests find no device, and say why once.
     EXPECT_EQ(channel.ReadByte(0, 1, 0x05), 0xFF);
     EXPECT_EQ(channel.WriteByte(0, 1, 0x30, 0x40), -1);
     EXPECT_EQ(channel.SetTestLine(0, 1), -1);
-    EXPECT_EQ(gate->requests, 2);
+    EXPECT_EQ(channel.TakeNotes(), std::vector<std::string>{kGone});
+    EXPECT_EQ(gate->Requests(), 2);
     channel.CloseDevice();
     // The hung call still holds its device; it goes when the call returns.
-    EXPECT_FALSE(gate->destroyed);
+    EXPECT_FALSE(gate->Destroyed());
     gate->Release();
     EXPECT_TRUE(gate->Await([&] { return gate->destroyed; }));
     EXPECT_EQ(page, (std::array<uint8_t, 32>{}));
@@ -146,12 +158,23 @@ struct HungRun {
         EXPECT_NE(Open(session->channel, backend), kNotFound);
         session->channel.SetRequestDeadline(deadline);
         gate->hangAt = hangAt;
-        DeviceSession& running = *session;
-        EXPECT_EQ(running.run.Start([&running](LogSink& log, const ProgressReport& progress) {
-            return RunFlashUpdate(running, Job(PatternBytes(992, 3), 0x1E000), log, progress);
+        StartRun(*session);
+        return session;
+    }
+    static void StartRun(DeviceSession& session) {
+        EXPECT_EQ(session.run.Start([&session](LogSink& log, const ProgressReport& progress) {
+            return RunFlashUpdate(session, Job(PatternBytes(992, 3), 0x1E000), log, progress);
         }),
                   FlashRun::StartResult::Started);
-        return session;
+    }
+    // The log of the run going on, with a guard against a run that never ends.
+    static std::optional<std::string> Wait(DeviceSession& session, bool& succeeded) {
+        StringLog log;
+        auto waiting = std::async(std::launch::async, [&] { return session.run.Wait(log); });
+        if (waiting.wait_for(60s) != std::future_status::ready)
+            return std::nullopt;
+        succeeded = waiting.get();
+        return log.Text();
     }
 
     FakeClock clock;
@@ -162,19 +185,22 @@ struct HungRun {
 TEST(RequestDeadline, RunOnAHungDriverFailsWithALine) {
     HungRun hung;
     auto session = hung.Start(300, 50ms);
-    StringLog log;
-    auto waiting = std::async(std::launch::async, [&] { return session->run.Wait(log); });
-    const bool ended = waiting.wait_for(60s) == std::future_status::ready;
+    bool succeeded = true;
+    const auto text = HungRun::Wait(*session, succeeded);
     hung.gate->Release();
-    ASSERT_TRUE(ended);
-    EXPECT_FALSE(waiting.get());
-    const std::string tail = NoAnswer("50 ms") + "Program Failed, pls. try again!\r\n";
-    const std::string text = log.Text();
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(succeeded);
+    EXPECT_TRUE(text->ends_with(NoAnswer("50 ms") + "Program Failed, pls. try again!\r\n"))
+        << *text;
     // No Test_R pulse, and nothing reaches the chip once the device is gone.
     EXPECT_EQ(hung.chip->Counters().testLineRequests, 0u);
-    EXPECT_LE(hung.gate->requests, 300);
+    EXPECT_LE(hung.gate->Requests(), 300);
+    // The next run fails at once, and says why.
+    HungRun::StartRun(*session);
+    const auto next = HungRun::Wait(*session, succeeded);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->ends_with(kGone + "Program Failed, pls. try again!\r\n")) << *next;
+    EXPECT_FALSE(succeeded);
     session.reset();
     EXPECT_TRUE(hung.gate->Await([&] { return hung.gate->destroyed; }));
 }
