@@ -27,13 +27,15 @@ namespace ktp::fuzz {
 // Answers every call without touching a device; the bus path's words choose what the adapter
 // does, so that the fuzzer reaches each branch from the text alone: "fail" (open fails),
 // "nofuncs" (I2C_FUNCS fails), "smbus" (block transfers only), "none" (neither), "busy" (every
-// address owned by a kernel driver), "short" (transfers cut short). Reads deliver 0x5A.
+// address owned by a kernel driver), "short" (transfers cut short), "single" (a two-message
+// transfer refused as not supported, as the first hid-cp2112 revision does). Reads deliver
+// 0x5A.
 class FakeI2cOs : public I2cOs {
   public:
     int Open(const std::string& path) override {
         opened.push_back(path);
         if (Has(path, "fail"))
-            return -1;
+            return -ENOENT;
         const int fd = nextFd++;
         paths[fd] = path;
         open.insert(fd);
@@ -41,6 +43,8 @@ class FakeI2cOs : public I2cOs {
     }
     int Transfer(int fd, std::span<i2c_msg> messages) override {
         Use(fd);
+        if (messages.size() > 1 && Has(paths[fd], "single"))
+            return -EOPNOTSUPP;
         for (const i2c_msg& message : messages) {
             addresses.insert(message.addr);
             if (message.flags & I2C_M_RD)
@@ -58,6 +62,8 @@ class FakeI2cOs : public I2cOs {
             return 0;
         if (Has(path, "smbus"))
             return I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+        if (Has(path, "single"))
+            return I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
         return I2C_FUNC_I2C;
     }
     int SetSlave(int fd, uint16_t address) override {

@@ -13,13 +13,14 @@ cd "$(dirname "$0")/.."
 # with an independent reader; xvfb and xauth for screenshots of the desktop application, with
 # its X11 lock-key state; a monospace font (DejaVu Sans Mono) for the log, whatever other fonts
 # the machine has; CLI11 and nlohmann-json for the command line; pugixml for the Vendor Info
-# File (VIF) export and import. For installing and packaging:
+# File (VIF) export and import; libgpiod for the i2c-dev backend's test line on a GPIO pin.
+# For installing and packaging:
 # help2man makes the man pages from the programs' help, rsvg-convert (librsvg2-bin) the icon's
 # PNG sizes, dpkg-dev and file let CPack compute the package's library dependencies, and
 # desktop-file-utils and appstream check the desktop entry and the metainfo.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libx11-dev
-          fonts-dejavu-core libcli11-dev nlohmann-json3-dev libpugixml-dev srecord xvfb xauth
-          help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream jq)
+          fonts-dejavu-core libcli11-dev nlohmann-json3-dev libpugixml-dev libgpiod-dev srecord
+          xvfb xauth help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream jq)
 for extra in "$@"; do
     case "$extra" in
         fuzz) packages+=(clang libclang-rt-14-dev llvm) ;;

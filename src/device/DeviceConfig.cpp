@@ -84,7 +84,9 @@ void LoadDeviceConfigBytes(LogSink& log, std::string_view bytes,
     device.FindResult =
         session.backend ? session.channel.FindDevice(*session.backend, *guid) : kNotFound;
     if (device.FindResult == kNotFound) {
-        log.Append("No driver found, only for generate hex file ...\r\n");
+        const std::string failure = session.backend ? session.backend->OpenFailure() : "";
+        log.Append(failure.empty() ? "No driver found, only for generate hex file ...\r\n"
+                                   : failure);
         device.DriverPresent = false;
     } else {
         log.Append("Driver found! Work for generate hex file and programming flash ...\r\n");

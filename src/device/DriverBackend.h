@@ -71,6 +71,9 @@ class DriverDevice {
     virtual size_t MaxWrite(uint8_t /*port*/) const { return kMaxTransfer; }
     // What the device noticed since the last call, as log lines (each kind once).
     virtual std::vector<std::string> TakeNotes() { return {}; }
+    // Whether a request waits on something outside this process (a kernel driver, a bus) that
+    // may never answer; the channel then bounds each request with a deadline.
+    virtual bool MayBlock() const { return false; }
     // Makes what the requests changed last beyond this process (the simulator writes its
     // flash file); the reason as a log line when that failed, empty otherwise.
     virtual std::string SaveState() { return {}; }
@@ -89,6 +92,9 @@ class DriverBackend {
     virtual std::unique_ptr<DriverDevice> Open(const std::string& path) = 0;
     // A line for the log when this backend cannot serve the class at all (empty otherwise).
     virtual std::string Unsupported() const { return {}; }
+    // Why the last Open failed, as log lines that say what to do, in place of the general
+    // "No driver found" line; empty when the backend has nothing better to say.
+    virtual std::string OpenFailure() const { return {}; }
     // A line for the log once the driver has been found through this backend, when the user
     // must know what it reaches (the simulator: no chip at all). Empty otherwise.
     virtual std::string FoundNotice() const { return {}; }

@@ -21,6 +21,7 @@ class FaultyDevice : public DriverDevice {
     size_t MaxWrite(uint8_t port) const override { return inner_->MaxWrite(port); }
     std::string SaveState() override { return inner_->SaveState(); }
     bool ResetController(uint8_t port) override { return inner_->ResetController(port); }
+    bool MayBlock() const override { return inner_->MayBlock(); }
 
   private:
     std::unique_ptr<DriverDevice> inner_;

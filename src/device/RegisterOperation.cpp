@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <system_error>
 
+#include "base/Text.h"
+#include "device/DriverCallThread.h"
 #include "state/DeviceState.h"
 
 namespace ktp {
@@ -22,7 +25,22 @@ uint32_t NextHandleValue() {
     return value;
 }
 
+std::string DeadlineText(std::chrono::milliseconds deadline) {
+    const auto ms = static_cast<long long>(deadline.count());
+    return ms % 1000 == 0 ? Format("%lld s", ms / 1000) : Format("%lld ms", ms);
+}
+
 }  // namespace
+
+CRegisterOperation::CRegisterOperation() = default;
+
+// The call thread is joined when idle, or left to its hung request.
+CRegisterOperation::~CRegisterOperation() = default;
+
+void CRegisterOperation::SetRequestDeadline(std::chrono::milliseconds deadline) {
+    std::lock_guard lock(mutex_);
+    deadline_ = deadline;
+}
 
 uint32_t CRegisterOperation::FindDevice(DriverBackend& backend, const Guid& guid) {
     const auto paths = backend.ListInterfaces(guid);
@@ -42,13 +60,22 @@ uint32_t CRegisterOperation::FindDevice(DriverBackend& backend, const Guid& guid
     device_ = backend.Open(first);
     if (!device_)
         return kNotFound;
+    if (device_->MayBlock()) {
+        try {
+            caller_ = std::make_unique<DriverCallThread>(device_);
+        } catch (const std::system_error&) {
+            // No thread to spare: the device still works, its requests only go unbounded.
+        }
+    }
     handleValue_ = NextHandleValue();
     return handleValue_;
 }
 
 void CRegisterOperation::CloseDevice() {
     std::lock_guard lock(mutex_);
+    caller_.reset();
     device_.reset();
+    lost_ = false;
     handleValue_ = 0;
 }
 
@@ -60,8 +87,10 @@ bool CRegisterOperation::IsOpen() const {
 uint8_t CRegisterOperation::ReadBlock(uint8_t port, uint8_t slave, uint8_t reg,
                                       std::span<uint8_t> destination) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kNoDevice;
+    }
     // The layout carries at most 255 bytes; a larger transfer cannot be asked for.
     if (destination.size() > kMaxTransfer)
         return kReadFailed;
@@ -69,7 +98,7 @@ uint8_t CRegisterOperation::ReadBlock(uint8_t port, uint8_t slave, uint8_t reg,
     ++requests_;
     const RequestBuffer input = BuildRegisterRequest(port, slave, reg, {}, count);
     RequestBuffer output{};
-    if (!device_->Request(ReadCode, input, output))
+    if (!Send(ReadCode, input, output))
         return kReadFailed;
     if (count > 0)
         std::memcpy(destination.data(), output.data() + kRequestHeader, count);
@@ -85,14 +114,16 @@ uint8_t CRegisterOperation::ReadByte(uint8_t port, uint8_t slave, uint8_t reg) {
 int CRegisterOperation::WriteBlock(uint8_t port, uint8_t slave, uint8_t reg,
                                    std::span<const uint8_t> source) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kWriteNoDevice;
+    }
     if (source.size() > kMaxTransfer)
         return kWriteFailed;
     ++requests_;
     const RequestBuffer input =
         BuildRegisterRequest(port, slave, reg, source, static_cast<uint16_t>(source.size()));
-    return device_->Request(WriteCode, input, {}) ? kWriteDone : kWriteFailed;
+    return Send(WriteCode, input, {}) ? kWriteDone : kWriteFailed;
 }
 
 int CRegisterOperation::WriteByte(uint8_t port, uint8_t slave, uint8_t reg, uint8_t value) {
@@ -101,10 +132,47 @@ int CRegisterOperation::WriteByte(uint8_t port, uint8_t slave, uint8_t reg, uint
 
 int CRegisterOperation::SetTestLine(uint8_t byte0, uint8_t byte1) {
     std::lock_guard lock(mutex_);
-    if (!device_)
+    if (!device_) {
+        NoteLost();
         return kWriteNoDevice;
+    }
     const uint8_t input[2] = {byte0, byte1};
-    return device_->Request(kTestLineCode, input, {}) ? kWriteDone : kWriteFailed;
+    return Send(kTestLineCode, input, {}) ? kWriteDone : kWriteFailed;
+}
+
+bool CRegisterOperation::Send(uint32_t controlCode, std::span<const uint8_t> input,
+                              std::span<uint8_t> output) {
+    if (!caller_)
+        return device_->Request(controlCode, input, output);
+    switch (caller_->Request(controlCode, input, output, deadline_)) {
+        case DriverCallThread::Outcome::Done:
+            return true;
+        case DriverCallThread::Outcome::Failed:
+            return false;
+        case DriverCallThread::Outcome::TimedOut:
+            break;
+    }
+    // A driver that does not return has lost its device (a bridge pulled or hung): waiting
+    // on would hold the run, and everyone queued behind it, for good. The channel lets the
+    // call and its device go; what was asked of the chip so far counts as not done.
+    notes_.push_back(
+        Format("No answer from the driver within %s: the device is treated as gone, "
+               "pls. check it and restart the tool.\r\n",
+               DeadlineText(deadline_).c_str()));
+    caller_.reset();
+    device_.reset();
+    handleValue_ = 0;
+    lost_ = true;
+    return false;
+}
+
+void CRegisterOperation::NoteLost() {
+    // A later run would otherwise fail without a word on why; the run that lost the device
+    // has its line already.
+    if (lost_ && notes_.empty()) {
+        notes_.emplace_back(
+            "The driver stopped answering before, the device is gone: pls. restart the tool.\r\n");
+    }
 }
 
 size_t CRegisterOperation::MaxWrite(uint8_t port) const {
@@ -129,7 +197,10 @@ std::string CRegisterOperation::SaveState() {
 
 std::vector<std::string> CRegisterOperation::TakeNotes() {
     std::lock_guard lock(mutex_);
-    return device_ ? device_->TakeNotes() : std::vector<std::string>{};
+    std::vector<std::string> notes = device_ ? device_->TakeNotes() : std::vector<std::string>{};
+    notes.insert(notes.end(), notes_.begin(), notes_.end());
+    notes_.clear();
+    return notes;
 }
 
 }  // namespace ktp

@@ -3,6 +3,7 @@
 // service operations passes through this one object, which the front end owns once per process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,14 @@
 #include "device/DriverBackend.h"
 
 namespace ktp {
+
+class DriverCallThread;
+
+// How long one request to a driver that may block may take before the device is given up:
+// longer than the bridge drivers' own time-outs for one transfer (hid-mcp2221 waits up to 4 s
+// for each report, i2c-tiny-usb 2 s for each control message), short enough that a run on a
+// hung bridge ends, and the window closes, after a wait the user can sit out.
+inline constexpr std::chrono::milliseconds kRequestDeadline{10000};
 
 class CRegisterOperation {
   public:
@@ -25,8 +34,8 @@ class CRegisterOperation {
     static constexpr int kWriteFailed = -2;
     static constexpr int kWriteNoDevice = -1;
 
-    CRegisterOperation() = default;
-    virtual ~CRegisterOperation() = default;
+    CRegisterOperation();
+    virtual ~CRegisterOperation();
     CRegisterOperation(const CRegisterOperation&) = delete;
     CRegisterOperation& operator=(const CRegisterOperation&) = delete;
 
@@ -61,15 +70,32 @@ class CRegisterOperation {
     // and its program command. Requests of the holding thread go on; other threads wait.
     std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock(mutex_); }
 
+    // The deadline of each request to a device that may block (kRequestDeadline unless set).
+    // A request past it fails, the log hears why through TakeNotes, and the device counts as
+    // gone: later requests answer "no device" at once, while the hung call keeps its device
+    // on a thread of its own until it returns.
+    void SetRequestDeadline(std::chrono::milliseconds deadline);
+
     uint32_t WriteCode = 0;
     uint32_t ReadCode = 0;
 
   private:
+    // One request to the open device: directly, or on the call thread with the deadline.
+    bool Send(uint32_t controlCode, std::span<const uint8_t> input, std::span<uint8_t> output);
+    // A request after the device was given up: a line that says so, once until taken.
+    void NoteLost();
+
     // Requests come from the worker and the user-interface thread; each one is carried out
     // whole, one at a time, so that a backend never sees two at once. Recursive, so that a
     // held sequence can issue its own requests.
     mutable std::recursive_mutex mutex_;
-    std::unique_ptr<DriverDevice> device_;
+    std::shared_ptr<DriverDevice> device_;
+    // The thread that carries out the requests of a device that may block; none for one
+    // that never does (the simulator), whose requests cost no thread hand-over.
+    std::unique_ptr<DriverCallThread> caller_;
+    std::chrono::milliseconds deadline_ = kRequestDeadline;
+    std::vector<std::string> notes_;  // the channel's own lines for TakeNotes
+    bool lost_ = false;               // the device was given up at a deadline
     uint32_t handleValue_ = 0;
     uint64_t requests_ = 0;
 };

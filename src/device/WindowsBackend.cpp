@@ -33,6 +33,9 @@ class WindowsDevice : public DriverDevice {
   public:
     explicit WindowsDevice(HANDLE handle) : handle_(handle) {}
     ~WindowsDevice() override { CloseHandle(handle_); }
+    // A synchronous DeviceIoControl returns when the driver completes it, which a hung driver
+    // never does.
+    bool MayBlock() const override { return true; }
     bool Request(uint32_t controlCode, std::span<const uint8_t> input,
                  std::span<uint8_t> output) override {
         DWORD returned = 0;

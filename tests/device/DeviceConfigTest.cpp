@@ -110,6 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 0, 0, true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+#ifdef __linux__
+// A bus device that does not open is named with the reason and the fix, in place of the general
+// line.
+TEST(DeviceIniI2c, BusThatDoesNotExistIsNamedWithTheFix) {
+    PageFixture fixture;
+    FakeClock clock;
+    DeviceSession session(clock);
+    LoadDeviceConfigBytes(
+        fixture.log,
+        "Device_GUID: " + std::string(kI2cDevGuid) + "\r\nI2cBusOfPort1: /dev/ktp-no-such-bus\r\n",
+        fixture.dir.path(), fixture.page.device, session);
+    EXPECT_EQ(fixture.log.Text(),
+              "i2c-dev: /dev/ktp-no-such-bus: No such file or directory\r\n"
+              "No such I2C bus: pls. load i2c-dev (modprobe i2c-dev), plug the adapter in and "
+              "check I2cBusOfPort1 in Device.ini (i2cdetect -l lists the buses), only for "
+              "generate hex file ...\r\n");
+    EXPECT_FALSE(fixture.page.device.DriverPresent);
+}
+#endif
+
 TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
     const std::vector<std::string_view> standard = {
         "Device_GUID: ",  "Slave_ID0: ",  "Slave_ID1: ", "Slave_ID2: ", "Slave_ID3: ",
@@ -120,6 +140,9 @@ TEST(DeviceIniKeys, ExtraKeysNeverContainAStandardKey) {
 #ifdef __linux__
     extra.insert(extra.end(), std::begin(kI2cBusKeys), std::end(kI2cBusKeys));
     extra.insert(extra.end(), std::begin(kI2cAddrKeys), std::end(kI2cAddrKeys));
+    extra.insert(extra.end(), std::begin(kI2cModeKeys), std::end(kI2cModeKeys));
+    extra.insert(extra.end(), std::begin(kI2cMaxTransferKeys), std::end(kI2cMaxTransferKeys));
+    extra.push_back(kTestLineGpioKey);
 #endif
     for (std::string_view key : extra) {
         for (std::string_view other : standard) {
