@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,6 +69,7 @@ class MainWindowTest : public QObject {
     void menuCommandsThatOnlyLog();
     void badProjectFileAndMissingListKeepTheWindowUsable();
     void startPageLoadsOnlyBoundedFilesOfItsFolder();
+    void startPagePicturesTogetherAreBounded();
     void saveAsksBeforeOverwritingAnotherProgramsChange();
 
   private:
@@ -587,6 +589,43 @@ void MainWindowTest::startPageLoadsOnlyBoundedFilesOfItsFolder() {
     MakeWindow(false);
     window_->View().Tabs().Bar()->setCurrentIndex(0);
     QVERIFY(window_->View().Start().findChild<QTextBrowser*>("1005")->toPlainText().isEmpty());
+}
+
+void MainWindowTest::startPagePicturesTogetherAreBounded() {
+    const fs::path files = fs::path(dir_->path().toStdString()) / "Files";
+    fs::create_directories(files);
+    // A small file that decodes to 125 MB; one that fits; and one of 3000 x 3000 pixels, of
+    // which one fits but a second no longer does.
+    auto picture = [&](const char* name, int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        QVERIFY(image.save(FromPath(files / name), "PNG"));
+    };
+    picture("huge.png", 5600, 5600);
+    picture("small.png", 40, 30);
+    picture("big-a.png", 3000, 3000);
+    picture("big-b.png", 3000, 3000);
+    std::string page = "<html><body><p>Pictures</p>";
+    for (int i = 0; i < 16; ++i)
+        page += "<img src=\"huge.png\"/>";
+    page += "<img src=\"small.png\"/><img src=\"big-a.png\"/><img src=\"big-b.png\"/>";
+    QFile start(FromPath(files / "Start.xml"));
+    QVERIFY(start.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    start.write(QByteArray::fromStdString(page + "</body></html>"));
+    start.close();
+    MakeWindow(false);
+    window_->View().Tabs().Bar()->setCurrentIndex(0);
+    auto* browser = window_->View().Start().findChild<QTextBrowser*>("1005");
+    QVERIFY(browser->toPlainText().contains("Pictures"));
+    auto sizeOf = [&](const char* name) {
+        return browser->loadResource(QTextDocument::ImageResource, QUrl(name))
+            .value<QImage>()
+            .size();
+    };
+    QCOMPARE(sizeOf("huge.png"), QSize(1, 1));  // refused, however often it is named
+    QCOMPARE(sizeOf("small.png"), QSize(40, 30));
+    QCOMPARE(sizeOf("big-a.png"), QSize(3000, 3000));
+    QCOMPARE(sizeOf("big-b.png"), QSize(1, 1));  // the two together are over the bound
 }
 
 void MainWindowTest::saveAsksBeforeOverwritingAnotherProgramsChange() {
