@@ -181,7 +181,13 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
 
     std::string text;
     text += "[PROJECT_LIST_START]\n";
-    text += Format("{%s, %d}\n", page.chip.name.c_str(), page.chip.number);
+    // The number decides the model (the tree, the catalogue, the generator); a name that says
+    // another model would make the file one that is refused when it is opened again.
+    const auto named = ModelNumber(page.chip.name);
+    const std::string chipName = named && *named == page.chip.number
+                                     ? page.chip.name
+                                     : std::string(ModelName(page.chip.number));
+    text += Format("{%s, %d}\n", chipName.c_str(), page.chip.number);
     text += "[PROJECT_LIST_END]\n\n[COMMAND_LIST_START]\n";
 
     const ItemId root = page.tree.FirstRoot();
@@ -253,6 +259,7 @@ void ParseCommandEntry(DataList& page, std::string_view line) {
         // A file without a project entry: its commands get a root for the current chip.
         page.AppendLog(Format("Project entry missing, project opened as %s\r\n",
                               std::string(ModelName(page.chip.number)).c_str()));
+        page.chip.name = ModelName(page.chip.number);
         InsertRoot(page);
     }
     const auto f = SplitEntryLine(line);

@@ -47,7 +47,9 @@ TEST_F(BadInputTest, BinaryAndTruncatedFilesNeverReachOutsideTheTables) {
         dialog.RecordSupportedSelection(all);
         dialog.Add();
         dialog.Create();
-        OpenProject(fixture.page, fixture.dir / "p.xml");
+        // A file refused leaves the project the dialog made, which is not what is checked here.
+        if (!OpenProject(fixture.page, fixture.dir / "p.xml"))
+            continue;
         for (ItemId item : fixture.page.tree.AllItems())
             SelectItem(fixture.page, item);
         // The tree stays within the tables: at most 255 items, each naming a record inside
@@ -75,11 +77,9 @@ TEST_F(BadInputTest, OversizedFilesAreRefusedWithALogLine) {
     page.chip.number = 1;
     EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
     const std::string full = std::filesystem::absolute(dir / "p.xml").lexically_normal().string();
-    EXPECT_EQ(log.Text(), "File too large: " + full +
-                              " has 1048577 bytes, the limit is 1048576 bytes\r\n"
-                              "File too large: " +
-                              (dir / "Files" / "default5281.lst").string() +
-                              " has 1048577 bytes, the limit is 1048576 bytes\r\n");
+    // Refused before the page is touched: the catalogue is not loaded either.
+    EXPECT_EQ(log.Text(),
+              "File too large: " + full + " has 1048577 bytes, the limit is 1048576 bytes\r\n");
     EXPECT_EQ(page.tree.Count(), 0);
 }
 

@@ -169,9 +169,11 @@ TEST_F(ProjectFileTest, RootAloneAndEmptyTree) {
 
     page.rootItem = page.tree.InsertLast(kNoItem, "KTP5281", 0);
     page.commandCounter = 1;
+    // The page's first chip, {KTP5281, 0}, names two models: the number's is written, so that
+    // the file opens again.
     ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "p.xml"));
     EXPECT_EQ(test::ReadFile(dir / "p.xml"),
-              "[PROJECT_LIST_START]\r\r\n{KTP5281, 0}\r\r\n[PROJECT_LIST_END]\r\r\n\r\r\n"
+              "[PROJECT_LIST_START]\r\r\n{KTP6190, 0}\r\r\n[PROJECT_LIST_END]\r\r\n\r\r\n"
               "[COMMAND_LIST_START]\r\r\n[COMMAND_LIST_END]\r\r\n\r\r\n[DATA_VALUE_START]\r\r\n"
               "[DATA_VALUE_END]\r\r\n");
     test::PageFixture other;

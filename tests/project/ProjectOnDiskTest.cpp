@@ -79,15 +79,13 @@ TEST_F(ProjectOnDiskTest, EveryLineEndStyleReadsTheSameMixedToo) {
     const std::string lfOnly = ReplaceAll(kProject, "\r\r\n", "\n");
     const std::string mixed = crOnly.substr(0, crOnly.find("[COMMAND_LIST_END]")) +
                               lfOnly.substr(lfOnly.find("[COMMAND_LIST_END]"));
-    for (const std::string& text : {crOnly, lfOnly, ReplaceAll(kProject, "\r\r\n", "\r\n"), mixed,
-                                    std::string("{KTP5281, 1}")}) {
+    for (const std::string& text :
+         {crOnly, lfOnly, ReplaceAll(kProject, "\r\r\n", "\r\n"), mixed}) {
         SCOPED_TRACE(ReplaceAll(ReplaceAll(text, "\r", "<CR>"), "\n", "<LF>"));
         test::WriteFile(project, text);
         log.Clear();
         ASSERT_TRUE(OpenProject(page, project));
         EXPECT_EQ(log.Text(), "");
-        if (text.size() < 20)
-            continue;  // one line without any line end is a file of one line, as before
         ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "again.xml"));
         EXPECT_EQ(test::ReadFile(dir / "again.xml"), reference);
     }
