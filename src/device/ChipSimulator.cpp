@@ -264,6 +264,24 @@ bool ChipSimulator::LoadFlash(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// Whether `folder`, its links resolved, is `home` or lies inside it. The file's own name is not
+// resolved: the write-back replaces it, a link there included.
+bool FolderInside(const std::filesystem::path& home, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto base = std::filesystem::weakly_canonical(home, ec);
+    if (ec)
+        return false;
+    const auto real = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    if (ec)
+        return false;
+    const auto relative = real.lexically_relative(base);
+    return relative == "." || (!relative.empty() && *relative.begin() != "..");
+}
+
+}  // namespace
+
 bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path, std::string* why,
                                     const std::filesystem::path& home) {
     {
@@ -307,7 +325,7 @@ bool ChipSimulator::SaveFlashFile(std::string* why) {
     // The file was checked when it was attached; what lies on its path may have changed since
     // (a link planted at its name or at a folder on the way), so the write-back checks again and
     // replaces the name itself instead of writing where a link leads.
-    if (!flashHome_.empty() && !InsideWorkDir(flashHome_, *flashFile_)) {
+    if (!flashHome_.empty() && !FolderInside(flashHome_, flashFile_->parent_path())) {
         if (why)
             *why = Format(kFlashFileLeftHomeFormat, FullPath(*flashFile_).c_str());
         return false;

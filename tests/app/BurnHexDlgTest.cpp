@@ -41,6 +41,13 @@ QStringList Percentages(const QString& log) {
     return found;
 }
 
+// A run that succeeded ends its log with what the chip now holds, read back.
+bool RunEnded(const QString& log) {
+    static const QRegularExpression end(QStringLiteral(
+        "Update finish \\.\\.\\.\\nThe chip now holds:\\n(Area \\d CRC32 = [0-9a-f]{8}\\n)+$"));
+    return end.match(log).hasMatch();
+}
+
 }  // namespace
 
 class BurnHexDlgTest : public QObject {
@@ -150,7 +157,7 @@ void BurnHexDlgTest::programsTheGeneratedDataWhileTheDialogStaysUsable() {
         QTRY_VERIFY(Log().mid(logStart).contains(QStringLiteral("\n0%\n")));
         In<QPushButton>(dialog, "1027")->click();
         In<QPushButton>(dialog, "1028")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Log().endsWith(QStringLiteral("Update finish ...\n")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(Log()), 60000);
         auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("progress"));
         QCOMPARE(bar->value(), 100);
         QVERIFY2(bar->text().contains(QStringLiteral("succeeded")), qPrintable(bar->text()));
@@ -185,6 +192,15 @@ void BurnHexDlgTest::wrongCrcFileIsNeverProgrammed() {
     QVERIFY(record >= 0);
     const QByteArray firstRow = QByteArray::fromHex(text.mid(record + 9, 32));
     text[record + 9] = text[record + 9] == '0' ? '1' : '0';
+    // The line's own checksum follows the byte, so that only the area's CRC32 is wrong.
+    const qsizetype end = text.indexOf("\r\n", record);
+    const QByteArray bytes = QByteArray::fromHex(text.mid(record + 1, end - record - 3));
+    unsigned sum = 0;
+    for (const char b : bytes)
+        sum += static_cast<unsigned char>(b);
+    text.replace(
+        end - 2, 2,
+        QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0').toUpper());
     QFile bad(dir_->filePath("bad.hex"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(text);
@@ -208,7 +224,7 @@ void BurnHexDlgTest::wrongCrcFileIsNeverProgrammed() {
         source->setCurrentIndex(0);
         QVERIFY(start->isEnabled());
         start->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Log().endsWith(QStringLiteral("Update finish ...\n")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(Log()), 60000);
     });
     QCOMPARE(CustomerFlash(16), firstRow);
 }
@@ -241,7 +257,7 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     QVERIFY(Log().contains(closing + "\n"));
     QCOMPARE(window_->statusBar()->currentMessage(), closing);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 60000);
-    QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+    QVERIFY(RunEnded(Log()));
     QCOMPARE(window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"))->value(),
              100);
 
@@ -258,7 +274,7 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     window_->Command(32783)->trigger();
     QVERIFY(!exited);
     QTRY_VERIFY_WITH_TIMEOUT(exited, 60000);
-    QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+    QVERIFY(RunEnded(Log()));
     // The result belongs to this project: another one opened clears it from the status bar.
     auto* progress = window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
     QVERIFY(!progress->isHidden());

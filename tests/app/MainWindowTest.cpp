@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -544,16 +546,39 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("[PROJECT_LIST_START]\n{KTP5265, 9}\n[COMMAND_LIST_START]\n{,,,,\n\x01\xff{}}}\n");
     broken.close();
+    QFile empty(Path("empty.xml"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    // A file that is no project of a known model is refused in the log: no empty tab, nothing
+    // in the recent list. (Such files once opened as an empty project named after them.)
+    const QString full = QFileInfo(Path("broken.xml")).absoluteFilePath();
     dialogs_.answers = {Path("broken.xml")};
     window_->Command(32781)->trigger();
-    // The number 9 stands for KTP6190; with its end marker missing, the project section takes
-    // every further line as another project entry.
-    QCOMPARE(Children({}).first(), QString("KTP6190"));
-    dialogs_.answers = {Path("missing.xml")};
-    window_->Command(32781)->trigger();
+    QVERIFY(TakeLog().contains(full + " has the model number 9, which is no known chip model; "
+                                      "not opened\n"));
     QCOMPARE(Page().TreeModel().rowCount(), 0);
+    dialogs_.answers = {Path("empty.xml")};
+    window_->Command(32781)->trigger();
+    QVERIFY(
+        TakeLog().contains(" is not a project file (no project entry, no command); not "
+                           "opened\n"));
+    QCOMPARE(Page().TreeModel().rowCount(), 0);
+    QVERIFY(!window_->View().Tabs().Bar()->tabText(1).contains("empty"));
+    QSettings settings(Path("settings.ini"), QSettings::IniFormat);
+    QVERIFY(settings.value("Recent File List").toStringList().isEmpty());
+
+    // A project that opens stays open when the next file is refused or missing.
+    NewProject(3, {0});
+    dialogs_.answers = {"no", Path("broken.xml")};  // its changes may go
+    window_->Command(32781)->trigger();
+    QCOMPARE(Children({}), QStringList{"KTP5265"});
+    dialogs_.answers = {"no", Path("missing.xml")};
+    window_->Command(32781)->trigger();
+    QCOMPARE(Children({}), QStringList{"KTP5265"});
+    // Without its default list a project still opens, and says so.
     QFile::remove(Path("Files/default6190.lst"));
-    dialogs_.answers = {Path("broken.xml")};
+    dialogs_.answers = {
+        QString::fromStdString((fs::path(KTP_SOURCE_DIR) / "examples" / "KTP6190.xml").string())};
     window_->Command(32781)->trigger();
     QVERIFY(TakeLog().contains("No data files avalaible!\n"));
     // Still usable: a new project of another model works.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "base/Text.h"
 #include "cli/CliFixture.h"
@@ -119,27 +121,41 @@ TEST_F(CliInputLoss, RunningOutOfMemorySaysSoAndExitsOne) {
     GTEST_SKIP() << "an address space limit does not work under a sanitizer";
 #endif
 #endif
-    std::string values;
-    for (int i = 0; i < 250; ++i)
-        values += "," + std::string(200, '7');
+    // Nearly a megabyte of values, which the command has to hold.
     std::string many = project.substr(0, project.find("[DATA_VALUE_END]"));
-    many += "{1,250" + values + "}\r\r\n";
+    for (int row = 1; row <= 4; ++row) {
+        many += "{" + std::to_string(row) + ",250";
+        for (int i = 0; i < 250; ++i)
+            many += "," + std::string(900, '7');
+        many += "}\r\r\n";
+    }
     many += project.substr(project.find("[DATA_VALUE_END]"));
     WriteFile(dir / "many.xml", many);
     const pid_t child = ::fork();
     if (child == 0) {
+        // The address space is filled up to a limit, then a little is given back: what is left
+        // is enough to start, not to read the project.
         std::ifstream statm("/proc/self/statm");
         unsigned long pages = 0;
         statm >> pages;
         const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::getpagesize());
-        const rlimit limit{now + (256u << 10), now + (256u << 10)};
+        const rlimit limit{now + (64u << 20), now + (64u << 20)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(10);
+        std::vector<std::unique_ptr<char[]>> hog;
+        hog.reserve(4096);
+        try {
+            while (hog.size() < hog.capacity()) {
+                hog.emplace_back(new char[64 * 1024]);
+                hog.back()[0] = 1;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        for (int i = 0; i < 4 && !hog.empty(); ++i)
+            hog.pop_back();
         std::string childOut;
         std::string childErr;
-        int status = 0;
-        for (int i = 0; i < 50 && status == 0; ++i)
-            status = RunInProcess(dir.path(), "show many.xml", &childOut, &childErr);
+        const int status = RunInProcess(dir.path(), "show many.xml", &childOut, &childErr);
         ::_exit(status == 1 && childErr.find("Out of memory") != std::string::npos ? 0 : 20);
     }
     int status = 0;

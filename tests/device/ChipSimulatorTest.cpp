@@ -130,7 +130,9 @@ TEST(SimulatorBackend, TheWriteBackFollowsNoLinkPlantedDuringTheRun) {
             std::filesystem::rename(fixture.dir / "sub", fixture.dir / "was-sub");
             std::filesystem::create_symlink(outside.path(), fixture.dir / "sub");
         }
-        ASSERT_TRUE(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), fixture.log));
+        // A folder on the way that now leads out: the write-back is refused, and the run with it.
+        EXPECT_EQ(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), fixture.log),
+                  name == "chip.bin");
         CloseDeviceConfig(fixture.page.device, session);
         EXPECT_EQ(ReadFile(outside / "victim.bin"), victim);
         EXPECT_FALSE(std::filesystem::exists(outside / "chip.bin"));

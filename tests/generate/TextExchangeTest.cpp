@@ -155,7 +155,8 @@ TEST_F(TextExchange, LongFormIdentifiersTakeTheBlockTheyAnnounce) {
             StaleChecksums::kKeep);  // the blocks are what counts here
         const std::string logged = Log();
         ASSERT_FALSE(imported.empty()) << identifier << logged;
-        EXPECT_EQ(logged.substr(0, 10), "03" + identifier + "2000\r\n");
+        EXPECT_EQ(logged.substr(0, 34),
+                  CleanImportLine(Pad("03 " + identifier + " 20 00")) + "\r\n");
         std::vector<std::string> rows;
         for (const std::string& line : page.hexLines)
             rows.push_back(line.substr(3, 10));
