@@ -569,10 +569,10 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
 
     // A project that opens stays open when the next file is refused or missing.
     NewProject(3, {0});
-    dialogs_.answers = {"no", Path("broken.xml")};  // its changes may go
+    dialogs_.answers = {Path("broken.xml")};
     window_->Command(32781)->trigger();
     QCOMPARE(Children({}), QStringList{"KTP5265"});
-    dialogs_.answers = {"no", Path("missing.xml")};
+    dialogs_.answers = {Path("missing.xml")};
     window_->Command(32781)->trigger();
     QCOMPARE(Children({}), QStringList{"KTP5265"});
     // Without its default list a project still opens, and says so.
