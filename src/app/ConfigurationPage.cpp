@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ConfigurationPage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -119,6 +120,17 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     optionBox_->hide();
     editBox_->installEventFilter(this);
     optionBox_->installEventFilter(this);
+    // Focus leaving the option box (not into its own list) closes it without a choice.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!optionBox_->isVisible() || now == nullptr || old == nullptr)
+            return;
+        const QWidget* popup = optionBox_->view()->window();
+        const auto inBox = [&](const QWidget* w) {
+            return w == optionBox_ || w == popup || popup->isAncestorOf(w);
+        };
+        if (inBox(old) && !inBox(now))
+            CloseOptionBox();
+    });
     editBox_->setContextMenuPolicy(Qt::NoContextMenu);
     editBox_->setAcceptDrops(false);
     editBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -284,11 +296,6 @@ void ConfigurationPage::CloseOptionBox() {
 }
 
 bool ConfigurationPage::FilterOptionEvent(QEvent* event) {
-    if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        CloseOptionBox();
-        return false;
-    }
     // A closed box would change its value on a key or the wheel past the list's own choice:
     // those keys open the list, Enter and Escape close the box as they close the edit box.
     if (event->type() == QEvent::Wheel)

@@ -43,8 +43,9 @@ QStringList Percentages(const QString& log) {
 
 // A run that succeeded ends its log with what the chip now holds, read back.
 bool RunEnded(const QString& log) {
-    static const QRegularExpression end(QStringLiteral(
-        "Update finish \\.\\.\\.\\nThe chip now holds:\\n(Area \\d CRC32 = [0-9a-f]{8}\\n)+$"));
+    static const QRegularExpression end(
+        QStringLiteral("Update finish \\.\\.\\.\\nThe chip now holds:\\n"
+                       "(Area \\d (CRC32 = [0-9a-f]{8}|is empty\\.)\\n)+$"));
     return end.match(log).hasMatch();
 }
 

@@ -580,7 +580,8 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
     dialogs_.answers = {
         QString::fromStdString((fs::path(KTP_SOURCE_DIR) / "examples" / "KTP6190.xml").string())};
     window_->Command(32781)->trigger();
-    QVERIFY(TakeLog().contains("No data files avalaible!\n"));
+    const QString opened = TakeLog();
+    QVERIFY2(opened.contains("No data files avalaible!\n"), qPrintable(dialogs_.asked.join("|")));
     // Still usable: a new project of another model works.
     NewProject(3, {0});
     QCOMPARE(Children({}), QStringList{"KTP5265"});
