@@ -569,19 +569,20 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
 
     // A project that opens stays open when the next file is refused or missing.
     NewProject(3, {0});
-    dialogs_.answers = {Path("broken.xml")};
+    dialogs_.answers = {"no", Path("broken.xml")};  // its changes may go
     window_->Command(32781)->trigger();
     QCOMPARE(Children({}), QStringList{"KTP5265"});
-    dialogs_.answers = {Path("missing.xml")};
+    dialogs_.answers = {"no", Path("missing.xml")};
     window_->Command(32781)->trigger();
     QCOMPARE(Children({}), QStringList{"KTP5265"});
     // Without its default list a project still opens, and says so.
     QFile::remove(Path("Files/default6190.lst"));
     dialogs_.answers = {
+        "no",
         QString::fromStdString((fs::path(KTP_SOURCE_DIR) / "examples" / "KTP6190.xml").string())};
     window_->Command(32781)->trigger();
     const QString opened = TakeLog();
-    QVERIFY2(opened.contains("No data files avalaible!\n"), qPrintable(dialogs_.asked.join("|")));
+    QVERIFY2(opened.contains("No data files avalaible!\n"), qPrintable(opened));
     // Still usable: a new project of another model works.
     NewProject(3, {0});
     QCOMPARE(Children({}), QStringList{"KTP5265"});
