@@ -124,29 +124,29 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
             [this](const QString& text) { logic_.SetFileText(text.toStdString()); });
     connect(browse_, &QPushButton::clicked, this, &BurnHexDlg::ChooseFile);
     connect(start_, &QPushButton::clicked, this, [this, &page] {
-        DataList& data = page.Page();
-        // Generated data is checked by the findings of the project state it was generated
+        DataList& project = page.Page();
+        // Generated project is checked by the findings of the project state it was generated
         // from, not of the project open now; a project changed since is offered a new run.
         if (logic_.source() == ProgrammingDialog::kGeneratedSource) {
-            if (ProjectChangedSinceGenerated(data)) {
-                if (dialogs_.Ask(this, FromCore(RegenerateQuestion(data)), false) !=
+            if (ProjectChangedSinceGenerated(project)) {
+                if (dialogs_.Ask(this, FromCore(RegenerateQuestion(project)), false) !=
                     FileDialogs::Reply::kYes) {
-                    data.AppendLog(kProgramCancelledLine);
+                    project.AppendLog(kProgramCancelledLine);
                     ShowOrigin(page);
                     return;
                 }
-                if (!BuildCustomerData(data)) {
+                if (!BuildCustomerData(project)) {
                     ShowOrigin(page);
                     return;
                 }
-                logic_.SetGeneratedFrom(data.hexLinesSource);
+                logic_.SetGeneratedFrom(project.hexLinesSource);
                 logic_.ReloadGenerated();
             }
             ShowOrigin(page);
-            const std::string question = GeneratedDataQuestion(data);
+            const std::string question = GeneratedDataQuestion(project);
             if (!question.empty() &&
                 dialogs_.Ask(this, FromCore(question), false) != FileDialogs::Reply::kYes) {
-                data.AppendLog(Format(kUsbPdCancelledFormat, "Program"));
+                project.AppendLog(Format(kUsbPdCancelledFormat, "Program"));
                 return;
             }
         }
@@ -170,9 +170,9 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
 }
 
 void BurnHexDlg::ShowOrigin(ConfigurationPage& page) {
-    const DataList& data = page.Page();
-    logic_.SetGeneratedOrigin(data.hexLinesWhen, data.hexLinesSavedTo,
-                              ProjectChangedSinceGenerated(data));
+    const DataList& project = page.Page();
+    logic_.SetGeneratedOrigin(project.hexLinesWhen, project.hexLinesSavedTo,
+                              ProjectChangedSinceGenerated(project));
     ShowState();
 }
 

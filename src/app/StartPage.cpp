@@ -42,8 +42,8 @@ class StartBrowser : public QTextBrowser {
             if (bytes) {
                 // The size comes from the file's header; the pixels are decoded only when
                 // they fit what the page's pictures may take together.
-                QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
-                QBuffer buffer(&data);
+                QByteArray encoded(bytes->data(), static_cast<qsizetype>(bytes->size()));
+                QBuffer buffer(&encoded);
                 QImageReader reader(&buffer);
                 const QSize size = reader.size();
                 if (size.isValid() && budget_.Take(static_cast<uint64_t>(size.width()),
