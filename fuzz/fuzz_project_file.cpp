@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// A project file: opened, every item shown, saved again. What must hold: a project that opens
-// with a command saves, and its log grows no faster than the input (floods of one message are
-// summarised).
+// A project file: opened, every item shown, saved again. What must hold: a project is read whole
+// or refused (a refused file leaves the page as it was, an opened one lost no command to a full
+// table), a project that opens with a command saves and opens again, and its log grows no
+// faster than the input (floods of one message are summarised).
 #include "FuzzSupport.h"
+#include "config/Catalogue.h"
 #include "config/ParameterList.h"
 #include "project/ProjectFile.h"
 
@@ -17,5 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool saved = ktp::SaveProject(page, ktp::kSaveFile, ktp::fuzz::WorkDir() / "saved.xml");
     // An empty tree is refused ("No any command for store!").
     KTP_FUZZ_CHECK(saved || !opened || page.tree.Count() == 0);
+    if (!opened)
+        KTP_FUZZ_CHECK(page.tree.Count() == 0);
+    else
+        KTP_FUZZ_CHECK(log.Text().find(ktp::kTableFullMessage) == std::string::npos);
+    if (saved) {
+        ktp::StringLog againLog;
+        ktp::DataList again(againLog, ktp::fuzz::WorkDir());
+        KTP_FUZZ_CHECK(ktp::OpenProject(again, ktp::fuzz::WorkDir() / "saved.xml"));
+    }
     return 0;
 }

@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ktp::ParseUpdateList(std::string_view(reinterpret_cast<const char*>(data), size), nullptr);
     if (list) {
         KTP_FUZZ_CHECK(list->entries.size() <= ktp::kMaxUpdateEntries);
+        // Every entry, with a comma or without, names a file that is checked.
         for (const std::string& entry : list->entries) {
-            if (const auto name = ktp::EntryFileName(entry))
-                KTP_FUZZ_CHECK(name->find_first_of("/\\") == std::string_view::npos);
+            const auto name = ktp::EntryFileName(entry);
+            KTP_FUZZ_CHECK(name.has_value());
+            KTP_FUZZ_CHECK(name->find_first_of("/\\:") == std::string_view::npos);
         }
     }
     ktp::StringLog log;

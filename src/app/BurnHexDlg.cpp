@@ -16,6 +16,7 @@
 #include "app/FlashProgressBar.h"
 #include "app/QtText.h"
 #include "base/Text.h"
+#include "generate/GenerateRun.h"
 #include "generate/UsbPdRules.h"
 
 namespace ktp::app {
@@ -103,7 +104,15 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
     place(progress_, 7, 100, 268, 13);
     progress_->setObjectName(QStringLiteral("progress"));
     auto* exit = button(1022, tr("Exit"), 281, 99, 50, 15);
-    setFixedSize(du.Rect(0, 0, 340, 120).size());
+    // What Start will program: its source, when it was made, whether it was saved, and the
+    // CRC32 of each area, so that the chip can be compared with the file afterwards.
+    place(new QGroupBox(tr("Start programs"), this), 7, 118, 326, 44);
+    programs_ = new QLabel(this);
+    programs_->setObjectName(QStringLiteral("programs"));
+    programs_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    programs_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(programs_, 12, 129, 316, 31);
+    setFixedSize(du.Rect(0, 0, 340, 168).size());
 
     connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) {
         logic_.SelectSource(index);
@@ -115,12 +124,29 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
             [this](const QString& text) { logic_.SetFileText(text.toStdString()); });
     connect(browse_, &QPushButton::clicked, this, &BurnHexDlg::ChooseFile);
     connect(start_, &QPushButton::clicked, this, [this, &page] {
-        // Generated data carries the project's USB PD findings; a HEX file is the file's own.
+        DataList& project = page.Page();
+        // Generated project is checked by the findings of the project state it was generated
+        // from, not of the project open now; a project changed since is offered a new run.
         if (logic_.source() == ProgrammingDialog::kGeneratedSource) {
-            const std::string question = UsbPdQuestion(page.Page(), "Program");
+            if (ProjectChangedSinceGenerated(project)) {
+                if (dialogs_.Ask(this, FromCore(RegenerateQuestion(project)), false) !=
+                    FileDialogs::Reply::kYes) {
+                    project.AppendLog(kProgramCancelledLine);
+                    ShowOrigin(page);
+                    return;
+                }
+                if (!BuildCustomerData(project)) {
+                    ShowOrigin(page);
+                    return;
+                }
+                logic_.SetGeneratedFrom(project.hexLinesSource);
+                logic_.ReloadGenerated();
+            }
+            ShowOrigin(page);
+            const std::string question = GeneratedDataQuestion(project);
             if (!question.empty() &&
                 dialogs_.Ask(this, FromCore(question), false) != FileDialogs::Reply::kYes) {
-                page.Page().AppendLog(Format(kUsbPdCancelledFormat, "Program"));
+                project.AppendLog(Format(kUsbPdCancelledFormat, "Program"));
                 return;
             }
         }
@@ -139,8 +165,15 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
 
     logic_.SetGeneratedFrom(page.Page().hexLinesSource);
     logic_.Open();
-    ShowState();
+    ShowOrigin(page);
     ShowProgress(logic_.Progress());
+}
+
+void BurnHexDlg::ShowOrigin(ConfigurationPage& page) {
+    const DataList& project = page.Page();
+    logic_.SetGeneratedOrigin(project.hexLinesWhen, project.hexLinesSavedTo,
+                              ProjectChangedSinceGenerated(project));
+    ShowState();
 }
 
 void BurnHexDlg::ChooseFile() {
@@ -161,6 +194,7 @@ void BurnHexDlg::ShowState() {
     bank_->setEnabled(fileControls);
     port_->setEnabled(logic_.portEnabled());
     start_->setEnabled(logic_.startEnabled());
+    programs_->setText(FromCore(logic_.Description()).trimmed());
 }
 
 void BurnHexDlg::ShowProgress(FlashProgress progress) {

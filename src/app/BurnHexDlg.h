@@ -11,6 +11,7 @@
 #include "device/ProgrammingDialog.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -30,6 +31,8 @@ class BurnHexDlg : public QDialog {
 
   private:
     void ChooseFile();
+    // Hands the generated data's origin to the logic and shows the state.
+    void ShowOrigin(ConfigurationPage& page);
     // Shows what the logic holds: the source, the file text and which controls are enabled.
     void ShowState();
     void ShowProgress(FlashProgress progress);
@@ -44,6 +47,7 @@ class BurnHexDlg : public QDialog {
     QPushButton* start_ = nullptr;
     QPlainTextEdit* hiddenEdit_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* programs_ = nullptr;
 };
 
 }  // namespace ktp::app

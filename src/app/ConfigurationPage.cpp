@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ConfigurationPage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -118,6 +119,18 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     editBox_->hide();
     optionBox_->hide();
     editBox_->installEventFilter(this);
+    optionBox_->installEventFilter(this);
+    // Focus leaving the option box (not into its own list) closes it without a choice.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!optionBox_->isVisible() || now == nullptr || old == nullptr)
+            return;
+        const QWidget* popup = optionBox_->view()->window();
+        const auto inBox = [&](const QWidget* w) {
+            return w == optionBox_ || w == popup || popup->isAncestorOf(w);
+        };
+        if (inBox(old) && !inBox(now))
+            CloseOptionBox();
+    });
     editBox_->setContextMenuPolicy(Qt::NoContextMenu);
     editBox_->setAcceptDrops(false);
     editBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -274,7 +287,46 @@ QRect ConfigurationPage::ValueCell(int row) const {
     return {list_->viewport()->mapTo(this, cell.topLeft()), cell.size()};
 }
 
+void ConfigurationPage::CloseOptionBox() {
+    if (page_->edit.open != OpenEditor::kOptionBox)
+        return;
+    CancelEdit(*page_);
+    list_->setFocus();
+    ShowCoreState();
+}
+
+bool ConfigurationPage::FilterOptionEvent(QEvent* event) {
+    // A closed box would change its value on a key or the wheel past the list's own choice:
+    // those keys open the list, Enter and Escape close the box as they close the edit box.
+    if (event->type() == QEvent::Wheel)
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            CloseOptionBox();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            optionBox_->showPopup();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void ConfigurationPage::OnOptionChosen(int entry) {
+    // The stored entry chosen again is no change: the box closes, as it does on Enter.
+    if (entry == page_->edit.optionSelected) {
+        CloseOptionBox();
+        return;
+    }
     CommitOption(*page_, entry);
     {
         // A refused choice puts the box back on the entry the core keeps.
@@ -327,6 +379,8 @@ bool ConfigurationPage::FilterListKey(QKeyEvent* event) {
 bool ConfigurationPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress)
         return FilterListKey(static_cast<QKeyEvent*>(event));
+    if (watched == optionBox_ && optionBox_->isVisible())
+        return FilterOptionEvent(event) || QWidget::eventFilter(watched, event);
     if (watched == editBox_) {
         if (event->type() == QEvent::KeyPress)
             return FilterEditKey(static_cast<QKeyEvent*>(event));

@@ -62,6 +62,9 @@ class ConfigurationPage : public QWidget {
     void OnListClicked(int row, int column);
     void OnOptionChosen(int entry);
     bool FilterEditKey(QKeyEvent* event);
+    // The option box closes without a choice: Enter on its stored entry, Escape, focus lost.
+    void CloseOptionBox();
+    bool FilterOptionEvent(QEvent* event);
     bool FilterListKey(QKeyEvent* event);
     // The list scrolled: an open edit box commits and closes, an open option box follows its
     // cell.

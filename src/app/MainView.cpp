@@ -152,9 +152,14 @@ void MainView::OpenProjectFile(const QString& path) {
 }
 
 void MainView::LoadProjectFile(const QString& path) {
-    if (ktp::OpenProject(configuration_->Page(), ToPath(path)))
+    DataList& page = configuration_->Page();
+    if (ktp::OpenProject(page, ToPath(path))) {
         emit ProjectFileUsed(path);
-    emit ProjectReplaced();
+        emit ProjectReplaced();
+    } else {
+        // The refused file leaves the open project as it was; its page shows the log's reason.
+        page.view.currentPage = ViewState::kConfigurationPage;
+    }
     configuration_->ShowCoreState();
     ShowViewState();
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/StartPage.h"
 
+#include <QBuffer>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -33,23 +36,42 @@ class StartBrowser : public QTextBrowser {
         if (type == QTextDocument::ImageResource) {
             // Always an image: for a null one the document would load the file by its name
             // itself, past these rules. A refused or broken picture shows as nothing.
+            if (const auto known = images_.find(url); known != images_.end())
+                return known.value();
             QImage image;
-            if (bytes)
-                image.loadFromData(
-                    QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+            if (bytes) {
+                // The size comes from the file's header; the pixels are decoded only when
+                // they fit what the page's pictures may take together.
+                QByteArray encoded(bytes->data(), static_cast<qsizetype>(bytes->size()));
+                QBuffer buffer(&encoded);
+                QImageReader reader(&buffer);
+                const QSize size = reader.size();
+                if (size.isValid() && budget_.Take(static_cast<uint64_t>(size.width()),
+                                                   static_cast<uint64_t>(size.height())))
+                    image = reader.read();
+            }
             if (image.isNull()) {
                 image = QImage(1, 1, QImage::Format_ARGB32);
                 image.fill(Qt::transparent);
             }
+            images_.insert(url, image);
             return image;
         }
         if (!bytes)
             return {};
+        if (type == QTextDocument::HtmlResource) {
+            // A new document starts with the whole budget.
+            budget_.Reset();
+            images_.clear();
+        }
         return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
     }
 
   private:
     std::filesystem::path dataDir_;
+    PictureBudget budget_;
+    // A picture named many times is decoded once.
+    QHash<QUrl, QImage> images_;
 };
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
 
+#include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "base/DataFolder.h"
+#include "base/Log.h"
 
 #ifndef KTP_VERSION
 #define KTP_VERSION "0"
@@ -46,9 +49,43 @@ constexpr const char* kHelp =
     "folder's Files/ folder, else from the installed data folder (../share/ktptool beside\n"
     "the program's folder).\n";
 
+// An operation that runs out of memory is stopped where Qt hands it the event, and said in the
+// log; the window stays usable, and no file is left half-written (files are replaced whole).
+class Application : public QApplication {
+  public:
+    using QApplication::QApplication;
+    ktp::LogSink* log = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "ktptool: "
+                      << ktp::kOutOfMemoryLine.substr(0, ktp::kOutOfMemoryLine.size() - 2) << "\n";
+            if (log != nullptr)
+                log->Append(ktp::kOutOfMemoryLine);
+            return false;
+        }
+    }
+};
+
+int Main(int argc, char* argv[]);
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ktptool: "
+                  << ktp::kOutOfMemoryLine.substr(0, ktp::kOutOfMemoryLine.size() - 2) << "\n";
+        return 1;
+    }
+}
+
+namespace {
+
+int Main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << kHelp;
@@ -60,7 +97,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KTPTool"));
     QApplication::setApplicationVersion(QStringLiteral(KTP_VERSION));
     // The desktop entry's name, so that the desktop shows the entry's icon for the window.
@@ -83,6 +120,7 @@ int main(int argc, char* argv[]) {
 
     ktp::app::QtFileDialogs dialogs;
     ktp::app::MainWindow window(workDir, dialogs, {}, nullptr, data.folder);
+    application.log = &window.View().Configuration().Page().log;
     window.show();
     if (!words.isEmpty())
         window.View().OpenProjectFile(QFileInfo(words[0]).absoluteFilePath());
@@ -94,3 +132,5 @@ int main(int argc, char* argv[]) {
         ktp::app::StartScreenshotTour(window, folder);
     return QApplication::exec();
 }
+
+}  // namespace

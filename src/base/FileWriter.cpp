@@ -485,36 +485,32 @@ bool AppendWholeLine(const std::filesystem::path& path, std::string_view line, s
         error = std::strerror(errno);
         return false;
     }
-    // One appender at a time, so that the cut below never takes another's row.
+    // One appender at a time, so that no two rows mix.
     (void)::flock(fd, LOCK_EX);
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    off_t size = st.st_size;
-    if (ok && S_ISREG(st.st_mode) && size > 0) {
-        // A row cut short by an earlier failure would glue the next one to it: the file goes
-        // back to its last complete row.
-        char last = '\n';
-        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
-            std::string tail(static_cast<size_t>(std::min<off_t>(size, 64 * 1024)), '\0');
-            const off_t from = size - static_cast<off_t>(tail.size());
-            if (::pread(fd, tail.data(), tail.size(), from) == static_cast<ssize_t>(tail.size())) {
-                const size_t end = tail.rfind('\n');
-                size = end == std::string::npos ? (from == 0 ? 0 : size)
-                                                : from + static_cast<off_t>(end) + 1;
-                ok = ::ftruncate(fd, size) == 0;
-            }
-        }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A pipe, a device or a folder takes no rows that anyone could read back.
+        error = ::fstat(fd, &st) != 0 ? std::strerror(errno) : "not a regular file";
+        ::close(fd);
+        return false;
     }
-    const bool regular = S_ISREG(st.st_mode);
-    ok = ok && (!regular || ::lseek(fd, size, SEEK_SET) == size) && WriteAll(fd, line) &&
-         (!regular || ::fsync(fd) == 0);
+    bool ok = true;
+    off_t size = st.st_size;
+    std::string whole(line);
+    if (size > 0) {
+        // A last row without its line end (as a spreadsheet saves a file) is a row: it is
+        // ended, not cut, and the new row goes after it.
+        char last = '\n';
+        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+            whole.insert(0, 1, '\n');
+    }
+    ok = ok && ::lseek(fd, size, SEEK_SET) == size && WriteAll(fd, whole) && ::fsync(fd) == 0;
     if (!ok) {
+        // Taken back whole: no half row for the next one to glue onto.
         const SavedErrno saved;
         error = std::strerror(saved.value());
-        if (regular) {
-            (void)::ftruncate(fd, size);
-            (void)::fsync(fd);
-        }
+        (void)::ftruncate(fd, size);
+        (void)::fsync(fd);
     }
     ::close(fd);
     return ok;

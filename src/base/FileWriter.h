@@ -59,10 +59,10 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view
 // calls this itself; it is idempotent.
 void IgnoreFileSizeSignal();
 
-// Appends `line` to the file at `path` (made when missing) as one whole: a partial row left in
-// the file by an earlier failed append is cut off first, and when this append cannot be
-// written completely the file is cut back to its size before it. The file is synced. False
-// with the system's reason in `error`.
+// Appends `line` to the file at `path` (made when missing) as one whole: a last row without
+// its line end is ended first (kept, not cut), and when this append cannot be written
+// completely the file is cut back to its size before it. The file is synced. A file that is
+// not a regular file (a pipe, a device) is refused. False with the reason in `error`.
 bool AppendWholeLine(const std::filesystem::path& path, std::string_view line, std::string& error);
 
 }  // namespace ktp

@@ -8,6 +8,11 @@
 
 namespace ktp {
 
+// What every front end says when memory ran out during an operation: the operation stops, and
+// since files are only replaced when complete, nothing half-written is left.
+inline constexpr std::string_view kOutOfMemoryLine =
+    "Out of memory: the operation was stopped and nothing was written\r\n";
+
 class LogSink {
   public:
     virtual ~LogSink() = default;

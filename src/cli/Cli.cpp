@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string_view>
 
+#include "base/TextFile.h"
 #include "cli/Commands.h"
 #include "config/Catalogue.h"
 
@@ -138,6 +140,20 @@ bool LockProjectForEdit(const Context& context, const std::filesystem::path& pro
     return false;
 }
 
+bool OutputIsAnInput(const Context& context, const std::filesystem::path& output,
+                     std::initializer_list<std::filesystem::path> inputs) {
+    for (const std::filesystem::path& input : inputs) {
+        std::error_code ec;
+        // A link or another spelling of the same file counts as the same file.
+        if (FullPath(output) == FullPath(input) || std::filesystem::equivalent(output, input, ec)) {
+            context.Fail(kFailed, "-o '" + FullPath(output) +
+                                      "' names a file the command reads; nothing written");
+            return true;
+        }
+    }
+    return false;
+}
+
 const CLI::Validator& FileName() {
     static const CLI::Validator fileName(
         [](const std::string& name) { return name.empty() ? "a file name is needed" : ""; }, "",
@@ -168,8 +184,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return Run(args, in, out, err, workDir, DataFolder{workDir, ""});
 }
 
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err, const std::filesystem::path& workDir, const DataFolder& data) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err, const std::filesystem::path& workDir,
+                   const DataFolder& data) {
     CLI::App app("ktpcli " KTP_VERSION
                  " - KTP52xx / 6190 family customer configuration from the command line",
                  "ktpcli");
@@ -218,6 +237,19 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const auto it = std::find_if(runners.begin(), runners.end(),
                                  [parsed](const auto& runner) { return runner.first == parsed; });
     return it->second(context);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const std::filesystem::path& workDir, const DataFolder& data) {
+    try {
+        return RunCommandLine(args, in, out, err, workDir, data);
+    } catch (const std::bad_alloc&) {
+        // Files are replaced only when complete, so a stop anywhere leaves none half-written.
+        err << "ktpcli: " << kOutOfMemoryLine.substr(0, kOutOfMemoryLine.size() - 2) << "\n";
+        return kFailed;
+    }
 }
 
 }  // namespace ktp::cli

@@ -8,6 +8,7 @@
 #include "cli/DeviceRun.h"
 #include "device/FlashUpdate.h"
 #include "device/HexLoaders.h"
+#include "device/ProgrammingDialog.h"
 #include "device/ServiceOperations.h"
 #include "generate/GenerateRun.h"
 #include "project/ProjectFile.h"
@@ -43,6 +44,8 @@ int RunProgram(Context& context, const ProgramOptions& options) {
         return context.Fail(kFailed, "the hex file was refused");
     }
     const bool programmed = RunFlashUpdate(run.session, MakeFlashJob(run.page.device), context.log);
+    if (programmed)
+        LogProgrammedCrcs(context.log, run.page.device, run.session);
     return programmed ? kOk : kFailed;
 }
 

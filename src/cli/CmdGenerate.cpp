@@ -39,6 +39,8 @@ std::shared_ptr<InOut> AddInOut(CLI::App& command, const std::string& input,
 }
 
 int RunProject(Context& context, const InOut& paths, int runMode) {
+    if (OutputIsAnInput(context, context.File(paths.output), {context.File(paths.input)}))
+        return kFailed;
     DataList page(context.log, context.workDir, context.dataDir);
     if (!OpenProject(page, context.File(paths.input))) {
         return context.Fail(
@@ -53,6 +55,8 @@ int RunProject(Context& context, const InOut& paths, int runMode) {
 }
 
 int RunImportText(Context& context, const InOut& paths) {
+    if (OutputIsAnInput(context, context.File(paths.output), {context.File(paths.input)}))
+        return kFailed;
     DataList page(context.log, context.workDir, context.dataDir);
     const StaleChecksums policy =
         paths.fixChecksums ? StaleChecksums::kRebuild : StaleChecksums::kRefuse;

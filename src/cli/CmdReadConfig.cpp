@@ -37,6 +37,9 @@ class ErrorOutputLog : public LogSink {
 };
 
 int ReadConfig(Context& context, const ReadConfigOptions& options) {
+    if (!options.output.empty() &&
+        OutputIsAnInput(context, context.File(options.output), {context.workDir / "Device.ini"}))
+        return kFailed;
     DeviceRun run(context);
     const auto areas = ReadChip(context, run, options.port);
     if (!areas)

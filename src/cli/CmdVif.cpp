@@ -29,6 +29,8 @@ struct VifOptions {
 int RunVif(Context& context, const VifOptions& options) {
     DataList page(context.log, context.workDir, context.dataDir);
     const auto project = context.File(options.project);
+    if (OutputIsAnInput(context, context.File(options.output), {project}))
+        return kFailed;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(project, ec) || !OpenProject(page, project))
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
@@ -58,6 +60,8 @@ int RunVifImport(Context& context, const VifImportOptions& options) {
         return context.Fail(kFailed, "unknown model '" + options.model +
                                          "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
     }
+    if (OutputIsAnInput(context, context.File(options.output), {context.File(options.vif)}))
+        return kFailed;
     DataList page(context.log, context.workDir, context.dataDir);
     if (!ImportVifFile(page, context.File(options.vif), *model))
         return context.Fail(kFailed, "'" + options.vif + "' was not imported; see the log");

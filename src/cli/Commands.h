@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -60,6 +61,11 @@ Runner DefineVifImport(CLI::App& command);
 // one line. False (the line printed) when the project stays locked or cannot be locked.
 bool LockProjectForEdit(const Context& context, const std::filesystem::path& project,
                         FileLock& lock);
+
+// True, with one line printed, when `output` names the same file as one of `inputs`: the
+// command would replace what it is reading (a project overwritten by its own HEX file).
+bool OutputIsAnInput(const Context& context, const std::filesystem::path& output,
+                     std::initializer_list<std::filesystem::path> inputs);
 
 // Checks a file name: an empty one is refused, as it would name the working folder itself.
 const CLI::Validator& FileName();

@@ -3,11 +3,13 @@
 // the shipped data comes from its Files/ folder or else from the installed data folder.
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "base/DataFolder.h"
+#include "base/Log.h"
 #include "cli/Cli.h"
 
 #ifndef KTP_DATA_FROM_BIN
@@ -60,8 +62,15 @@ int main(int argc, char** argv) {
     LineFeedOutput lineFeeds(std::cout.rdbuf());
     std::ostream out(&lineFeeds);
 #endif
-    const auto installed =
-        ktp::InstalledDataFolder(ktp::ProgramFile(argc > 0 ? argv[0] : nullptr), KTP_DATA_FROM_BIN);
-    return ktp::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, out, std::cerr,
-                         workDir, ktp::ChooseDataFolder(workDir, installed));
+    try {
+        const auto installed = ktp::InstalledDataFolder(
+            ktp::ProgramFile(argc > 0 ? argv[0] : nullptr), KTP_DATA_FROM_BIN);
+        return ktp::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, out,
+                             std::cerr, workDir, ktp::ChooseDataFolder(workDir, installed));
+    } catch (const std::bad_alloc&) {
+        // Before or after a command (the help, the command line): the commands catch their own.
+        std::cerr << "ktpcli: " << ktp::kOutOfMemoryLine.substr(0, ktp::kOutOfMemoryLine.size() - 2)
+                  << "\n";
+        return 1;
+    }
 }

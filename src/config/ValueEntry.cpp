@@ -253,6 +253,11 @@ ValueCommit CommitValue(DataList& page, std::string_view text) {
 
 void CancelEdit(DataList& page) {
     EditContext& edit = page.edit;
+    // An option box closes with its stored entry: nothing was chosen.
+    if (edit.open == OpenEditor::kOptionBox) {
+        edit.open = OpenEditor::kNone;
+        return;
+    }
     if (edit.open != OpenEditor::kEditBox)
         return;
     edit.open = OpenEditor::kNone;

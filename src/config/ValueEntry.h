@@ -66,6 +66,8 @@ struct ValueCommit {
 ValueCommit CommitValue(DataList& page, std::string_view text);
 
 // Escape in the edit box: it closes, nothing is stored and the row keeps the value it had.
+// The same closes an option box without a choice (Enter on its stored entry, Escape, focus
+// leaving it).
 void CancelEdit(DataList& page);
 
 // The option box reports entry `j` as its new selection. Entry `j` being the entry already

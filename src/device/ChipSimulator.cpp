@@ -298,7 +298,30 @@ bool ChipSimulator::LoadFlash(std::string_view bytes) {
     return true;
 }
 
-bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path, std::string* why) {
+namespace {
+
+// Whether `folder`, its links resolved, is `home` or lies inside it. The file's own name is not
+// resolved: the write-back replaces it, a link there included.
+bool FolderInside(const std::filesystem::path& home, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto base = std::filesystem::weakly_canonical(home, ec);
+    if (ec)
+        return false;
+    const auto real = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    if (ec)
+        return false;
+    const auto relative = real.lexically_relative(base);
+    return relative == "." || (!relative.empty() && *relative.begin() != "..");
+}
+
+}  // namespace
+
+bool ChipSimulator::AttachFlashFile(const std::filesystem::path& path, std::string* why,
+                                    const std::filesystem::path& home) {
+    {
+        std::lock_guard lock(mutex_);
+        flashHome_ = home;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         {
@@ -333,9 +356,17 @@ bool ChipSimulator::SaveFlashFile(std::string* why) {
     std::lock_guard lock(mutex_);
     if (!flashFile_ || !dirty_)
         return true;
+    // The file was checked when it was attached; what lies on its path may have changed since
+    // (a link planted at its name or at a folder on the way), so the write-back checks again and
+    // replaces the name itself instead of writing where a link leads.
+    if (!flashHome_.empty() && !FolderInside(flashHome_, flashFile_->parent_path())) {
+        if (why)
+            *why = Format(kFlashFileLeftHomeFormat, FullPath(*flashFile_).c_str());
+        return false;
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(flash_.data()), flash_.size());
     std::string error;
-    if (!WriteFileAtomically(*flashFile_, bytes, &error)) {
+    if (!WriteFileAtomically(*flashFile_, bytes, &error, {.followLinks = false})) {
         if (why) {
             *why = Format(kFlashFileUnwritableFormat, FullPath(*flashFile_).c_str(), error.c_str());
         }
@@ -509,8 +540,8 @@ std::unique_ptr<DriverBackend> MakeSimulatorBackend(const BackendContext& contex
             (!InsideWorkDir(context.workDir, file0) || !InsideWorkDir(context.workDir, file1))) {
             why = Format(kFlashFileOutsideFormat, name.c_str());
         }
-        if (name.empty() || !why.empty() || !chip0->AttachFlashFile(file0, &why) ||
-            !chip1->AttachFlashFile(file1, &why)) {
+        if (name.empty() || !why.empty() || !chip0->AttachFlashFile(file0, &why, context.workDir) ||
+            !chip1->AttachFlashFile(file1, &why, context.workDir)) {
             backend->broken = true;
             Report(context.log, why);
         }

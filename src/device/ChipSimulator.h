@@ -95,9 +95,12 @@ class ChipSimulator {
     // The flash kept in a file: loaded when it exists (it must hold exactly 128 KB), created
     // erased when it does not. False, with the reason as a log line in `why`, when it cannot
     // be read or written or has another size.
-    bool AttachFlashFile(const std::filesystem::path& path, std::string* why = nullptr);
+    // `home`, when given, is the folder the file must stay in: each write-back checks again.
+    bool AttachFlashFile(const std::filesystem::path& path, std::string* why = nullptr,
+                         const std::filesystem::path& home = {});
     // Writes the flash back to its file when it changed; false, with the reason as a log line
-    // in `why`, when the file cannot be written.
+    // in `why`, when the file cannot be written or its path now leads out of its home. A link
+    // found at the file's own name is replaced by the file, never written through.
     bool SaveFlashFile(std::string* why = nullptr);
     // The flash from the bytes of a flash file: false, and nothing changed, unless they are
     // exactly 128 KB.
@@ -129,6 +132,7 @@ class ChipSimulator {
     SimulatorCounters counters_;
     FlashWork work_;
     std::optional<std::filesystem::path> flashFile_;
+    std::filesystem::path flashHome_;
     bool dirty_ = false;
 };
 
@@ -161,6 +165,8 @@ inline constexpr const char* kFlashFileUnreadableFormat =
     "Simulator flash file %s cannot be read.\r\n";
 inline constexpr const char* kFlashFileUnwritableFormat =
     "Simulator flash file %s cannot be written: %s.\r\n";
+inline constexpr const char* kFlashFileLeftHomeFormat =
+    "Simulator flash file %s now leads out of the working folder, not written.\r\n";
 
 // Whether `file` lies inside `workDir` once "..", "." and the symbolic links that exist are
 // resolved: the simulator never creates or replaces a file anywhere else.

@@ -45,15 +45,18 @@ void LoadDeviceConfig(LogSink& log, const std::filesystem::path& workDir, Device
     device.FindResult = kNotFound;
     device.DriverPresent = false;
     const auto path = InWorkDir(workDir, "Device.ini");
-    std::error_code ec;
-    // A Device.ini that cannot be read (or is far too large to be one) counts as missing.
-    const auto bytes =
-        std::filesystem::exists(path, ec) ? ReadFileBytes(path, kMaxDeviceIniBytes) : std::nullopt;
-    if (!bytes) {
+    // A Device.ini that is missing or cannot be read counts as missing; one far too large to be
+    // one says so, rather than that there is none.
+    const FileContent content = ReadFileWithin(path, kMaxDeviceIniBytes);
+    if (content.status == FileContent::kTooLarge) {
+        log.Append(content.why + "\r\n");
+        return;
+    }
+    if (!content) {
         log.Append("No Device.ini file for GUID!\r\n");
         return;
     }
-    LoadDeviceConfigBytes(log, *bytes, workDir, device, session);
+    LoadDeviceConfigBytes(log, content.bytes, workDir, device, session);
 }
 
 void LoadDeviceConfigBytes(LogSink& log, std::string_view bytes,
@@ -62,7 +65,9 @@ void LoadDeviceConfigBytes(LogSink& log, std::string_view bytes,
     device.FindResult = kNotFound;
     device.DriverPresent = false;
     if (bytes.size() > kMaxDeviceIniBytes) {
-        log.Append("No Device.ini file for GUID!\r\n");
+        log.Append(
+            FileTooLargeLine(InWorkDir(workDir, "Device.ini"), bytes.size(), kMaxDeviceIniBytes) +
+            "\r\n");
         return;
     }
     device.iniLines.clear();

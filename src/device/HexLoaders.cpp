@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Crc32.h"
+#include "base/IntelHexRecord.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
 
@@ -101,6 +102,34 @@ HexFileLoad LoadHexBytes(LogSink& log, std::string_view name, std::string_view b
     if (bytes.size() > kMaxFirmwareHexBytes) {
         log.Append(HexFileTooLargeLine(name, bytes.size(), kMaxFirmwareHexBytes, "firmware"));
         return HexFileLoad::Refused;
+    }
+    // Every record is checked as the decoder checks it before any byte is taken: a line with
+    // a wrong checksum, cut short or of no record at all is never programmed. Blanks between
+    // the fields and empty lines are allowed, as the reader below takes them.
+    {
+        size_t lineNumber = 0;
+        bool ended = false;
+        for (const std::string& raw : SplitLines(bytes)) {
+            ++lineNumber;
+            const std::string line = RemoveAll(RemoveBlanks(raw), "\r");
+            if (line.empty())
+                continue;
+            const HexRecordLine record = ReadHexRecordLine(line);
+            std::string problem = record.problem;
+            if (problem.empty() && ended)
+                problem = "after the end-of-file record, ignored";
+            if (!problem.empty()) {
+                log.Append(Format("Line %zu: %s\r\n", lineNumber, problem.c_str()));
+                log.Append("Error: Hex file abnormal, pls. check Hex file!\r\n");
+                return HexFileLoad::Refused;
+            }
+            ended = ended || record.bytes[3] == 0x01;
+        }
+        if (!ended && lineNumber > 0) {
+            log.Append("No end-of-file record\r\n");
+            log.Append("Error: Hex file abnormal, pls. check Hex file!\r\n");
+            return HexFileLoad::Refused;
+        }
     }
     std::vector<uint8_t> buffer(kFlashImageSize, 0xFF);
     bool anyRecord = false;

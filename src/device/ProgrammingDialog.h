@@ -6,6 +6,7 @@
 // stays in DeviceSession.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,10 +33,27 @@ class ProgrammingDialog {
           hexLines_(hexLines),
           session_(session) {}
 
+    // Logged when Start is answered No at the question whether to generate again.
+    static constexpr const char* kProgramCancelledLineText =
+        "Program cancelled: the data to program are older than the project.\r\n";
+    // The generated lines changed (a new run before Start): they become the image again.
+    void ReloadGenerated();
+
     // What the generated lines were made from ("project KTP6190.xml"), named in the log and
     // the file box whenever they are the source. Set before Open.
     void SetGeneratedFrom(std::string what) { generatedFrom_ = std::move(what); }
     const std::string& generatedFrom() const { return generatedFrom_; }
+    // When they were made, the file they were written to (empty: never saved) and whether the
+    // open project has changed since; set before Open, and again when it may have changed.
+    void SetGeneratedOrigin(std::string when, std::string savedTo, bool projectChanged) {
+        generatedWhen_ = std::move(when);
+        generatedSavedTo_ = std::move(savedTo);
+        projectChanged_ = projectChanged;
+    }
+    // What Start will program, as the dialog shows it: its source (the generated data with
+    // when they were made and whether they were saved and the project changed since, or the
+    // HEX file), and the CRC32 of each area of the image. Lines end in "\n".
+    std::string Description() const;
 
     // Opening: the source follows the generated lines (loaded when there are any), then the
     // OCM start-up.
@@ -84,9 +102,24 @@ class ProgrammingDialog {
     DeviceSession& session_;
     std::string fileText_;
     std::string generatedFrom_;
+    std::string generatedWhen_;
+    std::string generatedSavedTo_;
+    bool projectChanged_ = false;
+    // The HEX file whose image was loaded, and that image, put back when its source is chosen
+    // again: the one image buffer serves both sources, and Start programs what it holds.
+    std::string loadedFile_;
+    std::vector<uint8_t> fileImage_;
+    uint32_t fileStart_ = 0;
     bool startEnabled_ = false;
     bool fileControlsEnabled_ = false;
     bool portEnabled_ = true;
 };
+
+// After a run that succeeded: the CRC32 of each customer area as the chip now holds it, read
+// back, so that it can be compared with the file's. Logs "The chip now holds:" and a line per
+// area; false when the areas cannot be read. A firmware image is not read back here.
+bool LogProgrammedCrcs(LogSink& log, const DeviceState& device, DeviceSession& session);
+
+inline constexpr const char* kProgramCancelledLine = ProgrammingDialog::kProgramCancelledLineText;
 
 }  // namespace ktp

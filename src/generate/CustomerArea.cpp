@@ -62,6 +62,11 @@ void ResetGenerateState(DataList& page) {
     page.generate = GenerateState{};
     page.hexLines.clear();
     page.hexLinesSource.clear();
+    page.hexLinesWhen.clear();
+    page.hexLinesProjectKey.clear();
+    page.hexLinesFindings.clear();
+    page.hexLinesErrors = 0;
+    page.hexLinesSavedTo.clear();
 }
 
 void CloseAreaAndLogLines(DataList& page) {

@@ -2,12 +2,14 @@
 #include "generate/GenerateRun.h"
 
 #include <array>
+#include <ctime>
 
 #include "base/Text.h"
 #include "generate/CustomerArea.h"
 #include "generate/HexWriter.h"
 #include "generate/RecordEncoders.h"
 #include "generate/TextExchange.h"
+#include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
 
 namespace ktp {
@@ -67,7 +69,54 @@ bool BuildCustomerData(DataList& page) {
     page.hexLinesSource =
         "project " + (page.projectFile.empty() ? page.view.configurationTabCaption
                                                : page.projectFile.filename().string());
+    // What Start checks and says later: the findings of this state, not of the project then.
+    page.hexLinesWhen = LocalTimeNow();
+    page.hexLinesProjectKey = ContentKey(page);
+    const std::vector<Finding> findings = CheckUsbPdRules(page);
+    page.hexLinesFindings.clear();
+    for (const Finding& finding : findings)
+        page.hexLinesFindings.push_back(FindingLine(finding));
+    page.hexLinesErrors = ErrorCount(findings);
     return true;
+}
+
+std::string LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+bool ProjectChangedSinceGenerated(const DataList& page) {
+    return !page.hexLines.empty() && !page.hexLinesProjectKey.empty() &&
+           ContentKey(page) != page.hexLinesProjectKey;
+}
+
+std::string RegenerateQuestion(const DataList& page) {
+    return Format(
+        "The project has changed since the data to program were generated (%s).\n"
+        "Generate them again from the project as it is now, and program those?\n"
+        "(No programs nothing.)",
+        page.hexLinesWhen.c_str());
+}
+
+std::string GeneratedDataQuestion(DataList& page) {
+    if (page.hexLines.empty() || page.hexLinesProjectKey.empty())
+        return {};
+    for (const std::string& line : page.hexLinesFindings)
+        page.AppendLog(line + "\r\n");
+    if (page.hexLinesErrors == 0)
+        return {};
+    return Format(
+        "The data to program break %d USB PD rule(s) of the project state they were generated "
+        "from (see the log). Program anyway?",
+        page.hexLinesErrors);
 }
 
 bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "state/DataList.h"
 
@@ -22,5 +23,18 @@ bool BuildCustomerData(DataList& page);
 // `output`. An empty `output` is a cancelled file dialog: no file, no message, HexLines kept.
 // Returns true when the file was written.
 bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output);
+
+// The local time as HexLines' generation time shows it: "2026-12-17 19:30:12".
+std::string LocalTimeNow();
+
+// Before Start programs HexLines generated from the project. True when the open project differs
+// from the state they were generated from; the question then asked (Yes generates again
+// first, No programs nothing).
+bool ProjectChangedSinceGenerated(const DataList& page);
+std::string RegenerateQuestion(const DataList& page);
+// Logs the USB PD findings of the project state HexLines were generated from and returns the
+// question to ask when they hold errors; empty when there is nothing to ask (also for lines
+// that came from a text import, which carry no project).
+std::string GeneratedDataQuestion(DataList& page);
 
 }  // namespace ktp

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "base/IntelHexRecord.h"
 #include "base/RepeatLimitedLog.h"
 #include "base/Text.h"
 
@@ -46,44 +47,14 @@ CustomerImage ReadCustomerHex(std::string_view text) {
                 problem("after the end-of-file record, ignored");
             continue;
         }
-        if (line.empty()) {
-            problem("empty line");
+        HexRecordLine record = ReadHexRecordLine(line);
+        if (!record.problem.empty())
+            problem(record.problem);
+        // A line whose checksum is wrong still supplies its data, so that the damage shows.
+        if (record.bytes.empty())
             continue;
-        }
-        if (line[0] != ':') {
-            problem("does not start with ':'");
-            continue;
-        }
-        std::vector<uint8_t> bytes;
-        bool hex = (line.size() - 1) % 2 == 0;
-        for (size_t i = 1; hex && i + 1 < line.size(); i += 2) {
-            const auto high = HexDigit(line[i]);
-            const auto low = HexDigit(line[i + 1]);
-            hex = high && low;
-            if (hex)
-                bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
-        }
-        if (!hex) {
-            problem("not an even number of hexadecimal digits");
-            continue;
-        }
-        if (bytes.size() < 5) {
-            problem("too short for a record");
-            continue;
-        }
+        const std::vector<uint8_t>& bytes = record.bytes;
         const size_t count = bytes[0];
-        if (bytes.size() != count + 5) {
-            problem(Format("byte count %zu, data bytes present: %zu (truncated or too long)", count,
-                           bytes.size() - 5));
-            continue;
-        }
-        unsigned sum = 0;
-        for (uint8_t b : bytes)
-            sum += b;
-        if (sum % 256 != 0) {
-            problem(Format("checksum 0x%02X, expected 0x%02X", bytes.back(),
-                           ChecksumOf(std::span<const uint8_t>(bytes.data(), bytes.size() - 1))));
-        }
         const uint32_t address = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
         const uint8_t type = bytes[3];
         const auto data = std::span<const uint8_t>(bytes).subspan(4, count);

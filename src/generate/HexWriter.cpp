@@ -58,6 +58,7 @@ bool WriteHexFile(DataList& page, const std::filesystem::path& path) {
         return false;
     }
     page.AppendLog("Generated hex file to:\r\n" + FullPath(path) + "\r\n");
+    page.hexLinesSavedTo = FullPath(path);
     if (!note.empty())
         page.AppendLog(note + "\r\n");
     return true;

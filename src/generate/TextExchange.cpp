@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "generate/CustomerArea.h"
+#include "generate/GenerateRun.h"
 #include "generate/HexWriter.h"
 
 namespace ktp {
@@ -29,6 +30,20 @@ void CopyRows(std::span<uint8_t> into, const std::vector<std::string>& lines, si
     for (size_t r = 0; r < rows; ++r) {
         const auto row = RowAt(lines, first + r);
         std::copy(row.begin(), row.end(), into.begin() + static_cast<ptrdiff_t>(r * 16));
+    }
+}
+
+// The lines of a text file whose lines end in LF, CR LF or CR alone, mixed too: an export
+// edited elsewhere comes back in any of them. No line of the format holds a CR.
+template <typename Visit>
+void ForEachTextLine(std::string_view text, Visit&& visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        visit(text.substr(start, end - start));
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
     }
 }
 
@@ -91,6 +106,7 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
         return false;
     }
     page.AppendLog("Generated text file to:\r\n" + FullPath(path) + "\r\n");
+    page.hexLinesSavedTo = FullPath(path);
     if (!note.empty())
         page.AppendLog(note + "\r\n");
     return true;
@@ -117,7 +133,10 @@ bool CheckRecordChecksum(DataList& page, size_t line, StaleChecksums policy) {
 bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, int& stale) {
     GenerateState& state = page.generate;
     std::vector<std::string> lines;
-    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    ForEachTextLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    // Blank lines after the last row are no row (an editor's last line end, or two).
+    while (!lines.empty() && CleanImportLine(lines.back()).empty())
+        lines.pop_back();
     if (lines.empty()) {
         page.AppendLog("No data in file!\r\n");
         return false;
@@ -129,8 +148,21 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
                               lines.size(), kMaxImportLines));
         return false;
     }
-    for (std::string& line : lines)
-        line = CleanImportLine(line);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = CleanImportLine(lines[i]);
+        // A row of other than sixteen bytes would be padded or cut without a word.
+        const std::string& line = lines[i];
+        const size_t digit = line.find_first_not_of("0123456789ABCDEFabcdef");
+        if (digit != std::string::npos) {
+            page.AppendLog(Format(kNotHexFormat, i + 1, static_cast<unsigned char>(line[digit])));
+            return false;
+        }
+        if (line.size() != 32) {
+            page.AppendLog(Format(kRowLengthFormat, i + 1, line.size() / 2,
+                                  line.size() % 2 ? " and a half" : ""));
+            return false;
+        }
+    }
 
     size_t k = 0;
     while (k < lines.size()) {
@@ -140,6 +172,10 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
         const uint8_t length = first[0];
         if (length == 0 || length > 0x1D) {
             page.AppendLog("Input format abnormal!\r\n");
+            return false;
+        }
+        if (k + 2 > lines.size()) {
+            page.AppendLog(Format(kRecordCutFormat, k + 1, size_t{2}, lines.size() - k));
             return false;
         }
         if (IsLongFormRecord(first[1])) {
@@ -154,6 +190,10 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
                 return false;
             }
             const size_t rows = blockBytes / 16;
+            if (k + 2 + rows > lines.size()) {
+                page.AppendLog(Format(kRecordCutFormat, k + 1, 2 + rows, lines.size() - k));
+                return false;
+            }
             if (!ReserveRows(page, 2 + static_cast<int>(rows)))
                 return false;
             state.RecordBuffer.fill(0xFF);
@@ -223,6 +263,7 @@ bool ReadTextImport(DataList& page, const std::filesystem::path& input, StaleChe
     if (!ReadTextImportText(page, content.bytes, policy, stale))
         return false;
     page.hexLinesSource = "text file " + input.filename().string();
+    page.hexLinesWhen = LocalTimeNow();
     return true;
 }
 

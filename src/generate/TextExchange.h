@@ -29,6 +29,17 @@ std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine);
 // happens. A file that cannot be written is logged and the old one stays.
 bool ExportText(DataList& page, const std::filesystem::path& path);
 
+// The import takes every line whole or stops: each holds sixteen bytes, and a record's rows
+// are all there.
+inline constexpr const char* kRowLengthFormat =
+    "Text line %zu holds %zu%s bytes, not 16, import stopped!\r\n";
+inline constexpr const char* kNotHexFormat =
+    "Text line %zu holds the character 0x%02X, which is no hexadecimal digit, import "
+    "stopped!\r\n";
+inline constexpr const char* kRecordCutFormat =
+    "The record at text line %zu needs %zu lines, the file has %zu from there, import "
+    "stopped!\r\n";
+
 // What the import does with a record whose checksum byte no longer matches its bytes (an
 // edited byte): each is reported with the value its bytes need; then the import stops
 // (kRefuse), or writes the right checksum (kRebuild). kKeep keeps the bytes as they are and

@@ -33,6 +33,95 @@ ItemId InsertRoot(DataList& page) {
     return page.rootItem;
 }
 
+// Project files are written with "\r\r\n"; an editor elsewhere leaves LF, CR LF or CR alone,
+// sometimes mixed in one file. No entry keeps a CR (the entry parsers remove every one), so
+// every CR and every LF ends a line here, and the empty lines this leaves reach no parser.
+template <typename Visit>
+void ForEachProjectLine(std::string_view text, Visit&& visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        visit(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The reader's walk over the three sections: each non-empty line inside a section goes to that
+// section's parser, in the order the markers are tested.
+template <typename Project, typename Command, typename Data>
+void WalkSections(std::string_view text, Project&& onProject, Command&& onCommand, Data&& onData) {
+    bool project = false, command = false, data = false;
+    ForEachProjectLine(text, [&](std::string_view line) {
+        if (HasMarker(line, "PROJECT_LIST_END"))
+            project = false;
+        if (!line.empty() && project)
+            onProject(line);
+        if (HasMarker(line, "PROJECT_LIST_START"))
+            project = true;
+        if (HasMarker(line, "COMMAND_LIST_END"))
+            command = false;
+        if (!line.empty() && command)
+            onCommand(line);
+        if (HasMarker(line, "COMMAND_LIST_START"))
+            command = true;
+        if (HasMarker(line, "DATA_VALUE_END"))
+            data = false;
+        if (!line.empty() && data)
+            onData(line);
+        if (HasMarker(line, "DATA_VALUE_START"))
+            data = true;
+    });
+}
+
+// Why the bytes are no project that opens whole, or an empty text. A file is refused before
+// the page is touched, so that a wrong file never replaces the open project and a project that
+// would load only in part is never opened (and so never saved cut short).
+std::string ProjectRefusal(std::string_view text, const std::filesystem::path& name) {
+    std::string refusal = NulByteLine(text, FullPath(name));
+    if (!refusal.empty())
+        return refusal;
+    int projectEntries = 0;
+    int commandRecords = 0;
+    WalkSections(
+        text,
+        [&](std::string_view line) {
+            ++projectEntries;
+            if (!refusal.empty())
+                return;
+            const auto fields = SplitEntryLine(line);
+            const std::string& chip = EntryField(fields, 0);
+            const std::string numberText = RemoveBlanks(EntryField(fields, 1));
+            const auto named = ModelNumber(chip);
+            const uint32_t number = ReadDec(numberText);
+            // Which of two models that disagree is meant, nobody can tell; an unknown name
+            // beside a model number is repaired by the parser.
+            if (number >= kModelNames.size()) {
+                refusal = Format(kUnknownModelFormat, FullPath(name).c_str(), numberText.c_str());
+            } else if (named && static_cast<uint32_t>(*named) != number) {
+                refusal = Format(kChipMismatchFormat, FullPath(name).c_str(), chip.c_str(),
+                                 numberText.c_str(),
+                                 std::string(ModelName(static_cast<int>(number))).c_str());
+            }
+        },
+        [&](std::string_view line) {
+            // Levels other than 0 and 1 take no record (AddCommand).
+            if (ReadDec(EntryField(SplitEntryLine(line), 3)) <= 1)
+                ++commandRecords;
+        },
+        [](std::string_view) {});
+    if (!refusal.empty())
+        return refusal;
+    if (projectEntries == 0 && commandRecords == 0)
+        return Format(kNotAProjectFormat, FullPath(name).c_str());
+    // Each project entry takes a record for its root; commands without one get a root too.
+    const int records = std::max(projectEntries, 1) + commandRecords;
+    if (records > kTableRows)
+        return Format(kTooManyRecordsFormat, FullPath(name).c_str(), records, kTableRows);
+    return {};
+}
+
 }  // namespace
 
 std::string CaptionOf(const std::filesystem::path& path) {
@@ -92,7 +181,13 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
 
     std::string text;
     text += "[PROJECT_LIST_START]\n";
-    text += Format("{%s, %d}\n", page.chip.name.c_str(), page.chip.number);
+    // The number decides the model (the tree, the catalogue, the generator); a name that says
+    // another model would make the file one that is refused when it is opened again.
+    const auto named = ModelNumber(page.chip.name);
+    const std::string chipName = named && *named == page.chip.number
+                                     ? page.chip.name
+                                     : std::string(ModelName(page.chip.number));
+    text += Format("{%s, %d}\n", chipName.c_str(), page.chip.number);
     text += "[PROJECT_LIST_END]\n\n[COMMAND_LIST_START]\n";
 
     const ItemId root = page.tree.FirstRoot();
@@ -146,6 +241,12 @@ void ParseProjectEntry(DataList& page, std::string_view line) {
     const auto fields = SplitEntryLine(line);
     page.chip.name = EntryField(fields, 0);
     page.chip.number = static_cast<int>(ReadDec(RemoveBlanks(EntryField(fields, 1))));
+    if (!ModelNumber(page.chip.name)) {
+        // The tree, the catalogue and the generator follow the number; the name says the same.
+        const std::string model(ModelName(page.chip.number));
+        page.AppendLog(Format(kChipNameRepairedFormat, page.chip.name.c_str(), model.c_str()));
+        page.chip.name = model;
+    }
     if (CommandTableFull(page)) {
         page.AppendLog(kTableFullMessage);
         return;
@@ -158,6 +259,7 @@ void ParseCommandEntry(DataList& page, std::string_view line) {
         // A file without a project entry: its commands get a root for the current chip.
         page.AppendLog(Format("Project entry missing, project opened as %s\r\n",
                               std::string(ModelName(page.chip.number)).c_str()));
+        page.chip.name = ModelName(page.chip.number);
         InsertRoot(page);
     }
     const auto f = SplitEntryLine(line);
@@ -186,54 +288,29 @@ void ParseValueEntry(DataList& page, std::string_view line) {
 }
 
 bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name) {
+    const std::string refusal = ProjectRefusal(text, name);
+    if (!refusal.empty()) {
+        page.AppendLog(refusal + "\r\n");
+        return false;
+    }
     PageClear(page);
     page.rootItem = kNoItem;
     page.lastGroupItem = kNoItem;
-
-    std::string refusal = NulByteLine(text, FullPath(name));
-    // Lines end at LF; a file of CR-only line ends would be one long line of which nothing is
-    // read, and must not pass for an empty project.
-    if (refusal.empty() && text.find('\n') == std::string_view::npos &&
-        text.find('\r') != std::string_view::npos)
-        refusal = CrOnlyLine(name);
-    if (!refusal.empty()) {
-        page.AppendLog(refusal + "\r\n");
-    } else {
+    {
         RepeatLimit limit(page);
-        bool project = false, command = false, data = false;
-        ForEachLine(text, [&](std::string_view line) {
-            if (HasMarker(line, "PROJECT_LIST_END"))
-                project = false;
-            if (!line.empty() && project)
-                ParseProjectEntry(page, line);
-            if (HasMarker(line, "PROJECT_LIST_START"))
-                project = true;
-            if (HasMarker(line, "COMMAND_LIST_END"))
-                command = false;
-            if (!line.empty() && command)
-                ParseCommandEntry(page, line);
-            if (HasMarker(line, "COMMAND_LIST_START"))
-                command = true;
-            if (HasMarker(line, "DATA_VALUE_END"))
-                data = false;
-            if (!line.empty() && data)
-                ParseValueEntry(page, line);
-            if (HasMarker(line, "DATA_VALUE_START"))
-                data = true;
-        });
+        WalkSections(
+            text, [&](std::string_view line) { ParseProjectEntry(page, line); },
+            [&](std::string_view line) { ParseCommandEntry(page, line); },
+            [&](std::string_view line) { ParseValueEntry(page, line); });
     }
     page.view.configurationTabCaption = CaptionOf(name);
     if (page.tree.HasChildren(page.rootItem))
         page.tree.Expand(page.rootItem);
     LoadSegmentData(page, DefaultListFile(page.chip.number));
     page.view.currentPage = ViewState::kConfigurationPage;
-    page.projectFile = refusal.empty() ? name : std::filesystem::path();
+    page.projectFile = name;
     page.history.Reset(page, true);
-    return refusal.empty();
-}
-
-std::string CrOnlyLine(const std::filesystem::path& path) {
-    return FullPath(path) + " has no line feeds (its lines end in CR alone); nothing was read";
+    return true;
 }
 
 bool ProjectChangedOnDisk(const DataList& page, const std::filesystem::path& path) {
@@ -267,6 +344,7 @@ bool OpenProject(DataList& page, const std::filesystem::path& path) {
         page.projectStamp = stamp;
         return read;
     }
+    // A file that is not read leaves the open project as it was.
     if (content.status == FileContent::kTooLarge)
         page.AppendLog(content.why + "\r\n");
     else if (content.status == FileContent::kUnreadable)
@@ -274,10 +352,6 @@ bool OpenProject(DataList& page, const std::filesystem::path& path) {
     else if (content.status == FileContent::kMissing)  // a recent entry or an argument
         page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n" +
                        std::string(kFileNotFound) + "\r\n");
-    // A file that is not read still leaves the page cleared, named and with its catalogue, as
-    // an empty project, which is not saved over the file that could not be read.
-    ParseProject(page, {}, path);
-    page.projectFile.clear();
     return false;
 }
 

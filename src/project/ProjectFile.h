@@ -26,12 +26,28 @@ bool AddCommand(DataList& page, std::string_view name, std::string_view identifi
 bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path = {});
 
 // Clears the page and rebuilds it from the project file at `path` (empty: cancelled).
-// Returns true when the file was read.
-// A file larger than kMaxProjectBytes or holding a NUL byte is refused with a log line.
+// Returns true when the file was read. A file that cannot be read, is larger than
+// kMaxProjectBytes, holds a NUL byte, is no project of a known chip model (no project entry and
+// no command; an unknown chip name; a chip name and model number that disagree) or holds more
+// records than the command table is refused with one log line, and the page stays as it was.
+// Lines may end in LF, CR LF, CR CR LF or CR alone, mixed in one file.
 bool OpenProject(DataList& page, const std::filesystem::path& path);
 // The same from the bytes of a project file; `name` stands for the file in the caption and the
-// log. Returns false when the bytes are refused (a NUL byte).
+// log. Returns false when the bytes are refused.
 bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name);
+
+// The refusals, each with the file's full path first.
+inline constexpr const char* kNotAProjectFormat =
+    "%s is not a project file (no project entry, no command); not opened";
+inline constexpr const char* kUnknownModelFormat =
+    "%s has the model number %s, which is no known chip model; not opened";
+inline constexpr const char* kChipMismatchFormat =
+    "%s names the chip %s but the model number %s of the %s; not opened";
+// A project entry whose name is no model name is opened as the model of its number.
+inline constexpr const char* kChipNameRepairedFormat =
+    "Chip name \"%s\" is no chip model, project opened as %s\r\n";
+inline constexpr const char* kTooManyRecordsFormat =
+    "%s holds %d records, more than the %d of the command table; not opened";
 
 // True when `path` is the file the page last opened or saved and it changed on disk since
 // (another program wrote it): saving now would lose that change unless the user agrees.
@@ -39,8 +55,6 @@ bool ProjectChangedOnDisk(const DataList& page, const std::filesystem::path& pat
 // The question the window asks then, and the log line when the user keeps the other change.
 std::string ChangedOnDiskQuestion(const std::filesystem::path& path);
 std::string ChangedOnDiskNotSavedLine(const std::filesystem::path& path);
-// The log line for a project file whose lines end in CR alone: no line of it can be read.
-std::string CrOnlyLine(const std::filesystem::path& path);
 
 // The three entry parsers of the reader; each takes one raw line of the file.
 void ParseProjectEntry(DataList& page, std::string_view line);

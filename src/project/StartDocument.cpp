@@ -60,6 +60,17 @@ int MarkupDepth(std::string_view markup, int stopAt) {
     return deepest;
 }
 
+bool PictureBudget::Take(uint64_t width, uint64_t height) {
+    // Each side alone is bounded first, so that the product cannot overflow.
+    if (width > kMaxStartPicturePixels || height > kMaxStartPicturePixels)
+        return false;
+    const uint64_t pixels = width * height;
+    if (pixels > kMaxStartPicturePixels - used_)
+        return false;
+    used_ += pixels;
+    return true;
+}
+
 std::optional<std::string> ReadStartFile(const std::filesystem::path& workDir,
                                          const std::filesystem::path& file, bool document) {
     std::error_code ec;

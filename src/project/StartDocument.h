@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,22 @@ inline constexpr size_t kMaxStartResourceBytes = 4u << 20;
 // The text browser lays out nested tables in time that grows steeply with their depth; a
 // readable page nests a dozen elements deep.
 inline constexpr int kMaxStartDocumentDepth = 64;
+
+// All pictures of the page together, as decoded pixels: a small picture file can decode to
+// gigabytes (a 91 KB PNG of 5600 x 5600 pixels is 125 MB, and may be named many times).
+inline constexpr uint64_t kMaxStartPicturePixels = 16u << 20;  // 64 MB of 32-bit pixels
+
+// What the pictures of one showing of the page have taken: a picture is decoded only when its
+// pixels fit in what is left.
+class PictureBudget {
+  public:
+    // True (and counted) when a picture of `width` x `height` pixels still fits.
+    bool Take(uint64_t width, uint64_t height);
+    void Reset() { used_ = 0; }
+
+  private:
+    uint64_t used_ = 0;
+};
 
 // The bytes of `file` for the Start page of `workDir`, or nothing when it is refused: not a
 // regular file, not inside Files/ (also through a link), larger than its limit, or, for a

@@ -108,6 +108,15 @@ class DataList {
     // What hexLines were made from ("project KTP6190.xml", "text file edited.txt"); empty
     // while there are none.
     std::string hexLinesSource;
+    // What the programming dialog says and checks of hexLines: when they were made (UTC), the
+    // project state they were made from (its ContentKey, empty for a text import) with the
+    // lines and error count of its USB PD findings, and the file they were written to (empty:
+    // never saved).
+    std::string hexLinesWhen;
+    std::string hexLinesProjectKey;
+    std::vector<std::string> hexLinesFindings;
+    int hexLinesErrors = 0;
+    std::string hexLinesSavedTo;
 
     DeviceState device;
 };

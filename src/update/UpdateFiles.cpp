@@ -69,10 +69,14 @@ void Report(LogSink* log, const std::string& text) {
 }  // namespace
 
 std::optional<std::string_view> EntryFileName(std::string_view entry) {
-    const size_t comma = entry.find(',');
-    if (comma == std::string_view::npos)
+    if (entry.empty())
         return std::nullopt;
-    return comma == 0 ? std::string_view{} : entry.substr(1, comma - 1);
+    // The updater takes an entry without a comma whole as its file: it is checked and shown
+    // as one, never passed on unseen.
+    const size_t comma = entry.find(',');
+    if (comma == 0)
+        return std::string_view{};
+    return entry.substr(1, comma == std::string_view::npos ? std::string_view::npos : comma - 1);
 }
 
 namespace {

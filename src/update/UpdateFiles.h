@@ -65,8 +65,8 @@ inline constexpr const char* kUpdaterLinkFormat =
     "%s is a link that leads out of the working folder; it is not started\n";
 std::string UpdaterLinkProblem(const std::filesystem::path& workDir);
 
-// The file an entry names: from its second character up to its first comma. An entry without a
-// comma names no file.
+// The file an entry names: from its second character up to its first comma, or to its end
+// when it has no comma. nullopt only for an empty entry.
 std::optional<std::string_view> EntryFileName(std::string_view entry);
 
 // The names of the list files in Files/ (not folders, longer than four characters, ending in

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -39,6 +41,14 @@ QStringList Percentages(const QString& log) {
     return found;
 }
 
+// A run that succeeded ends its log with what the chip now holds, read back.
+bool RunEnded(const QString& log) {
+    static const QRegularExpression end(
+        QStringLiteral("Update finish \\.\\.\\.\\nThe chip now holds:\\n"
+                       "(Area \\d (CRC32 = [0-9a-f]{8}|is empty\\.)\\n)+$"));
+    return end.match(log).hasMatch();
+}
+
 }  // namespace
 
 class BurnHexDlgTest : public QObject {
@@ -51,6 +61,7 @@ class BurnHexDlgTest : public QObject {
     void wrongCrcFileIsNeverProgrammed();
     void dumpDispatchIsCaseSensitive();
     void closingOrExitingDuringARunLetsItFinish();
+    void startNamesAndChecksWhatItPrograms();
 
   private:
     ConfigurationPage& Page() { return window_->View().Configuration(); }
@@ -147,7 +158,7 @@ void BurnHexDlgTest::programsTheGeneratedDataWhileTheDialogStaysUsable() {
         QTRY_VERIFY(Log().mid(logStart).contains(QStringLiteral("\n0%\n")));
         In<QPushButton>(dialog, "1027")->click();
         In<QPushButton>(dialog, "1028")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Log().endsWith(QStringLiteral("Update finish ...\n")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(Log()), 60000);
         auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("progress"));
         QCOMPARE(bar->value(), 100);
         QVERIFY2(bar->text().contains(QStringLiteral("succeeded")), qPrintable(bar->text()));
@@ -182,6 +193,15 @@ void BurnHexDlgTest::wrongCrcFileIsNeverProgrammed() {
     QVERIFY(record >= 0);
     const QByteArray firstRow = QByteArray::fromHex(text.mid(record + 9, 32));
     text[record + 9] = text[record + 9] == '0' ? '1' : '0';
+    // The line's own checksum follows the byte, so that only the area's CRC32 is wrong.
+    const qsizetype end = text.indexOf("\r\n", record);
+    const QByteArray bytes = QByteArray::fromHex(text.mid(record + 1, end - record - 3));
+    unsigned sum = 0;
+    for (const char b : bytes)
+        sum += static_cast<unsigned char>(b);
+    text.replace(
+        end - 2, 2,
+        QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0').toUpper());
     QFile bad(dir_->filePath("bad.hex"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(text);
@@ -205,7 +225,7 @@ void BurnHexDlgTest::wrongCrcFileIsNeverProgrammed() {
         source->setCurrentIndex(0);
         QVERIFY(start->isEnabled());
         start->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Log().endsWith(QStringLiteral("Update finish ...\n")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(Log()), 60000);
     });
     QCOMPARE(CustomerFlash(16), firstRow);
 }
@@ -238,7 +258,7 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     QVERIFY(Log().contains(closing + "\n"));
     QCOMPARE(window_->statusBar()->currentMessage(), closing);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 60000);
-    QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+    QVERIFY(RunEnded(Log()));
     QCOMPARE(window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"))->value(),
              100);
 
@@ -255,7 +275,7 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     window_->Command(32783)->trigger();
     QVERIFY(!exited);
     QTRY_VERIFY_WITH_TIMEOUT(exited, 60000);
-    QVERIFY(Log().endsWith(QStringLiteral("Update finish ...\n")));
+    QVERIFY(RunEnded(Log()));
     // The result belongs to this project: another one opened clears it from the status bar.
     auto* progress = window_->statusBar()->findChild<QProgressBar*>(QStringLiteral("progress"));
     QVERIFY(!progress->isHidden());
@@ -266,6 +286,76 @@ void BurnHexDlgTest::closingOrExitingDuringARunLetsItFinish() {
     WithDialog([&](QDialog& dialog) { In<QPushButton>(dialog, "1024")->click(); });
     QVERIFY(Page().Session().run.Active());
     window_.reset();
+}
+
+// Start once programmed the data generated last, checked against the project open now, and the
+// dialog named only the project: now it names what it programs, with its CRC32s, and checks the
+// state the data came from.
+void BurnHexDlgTest::startNamesAndChecksWhatItPrograms() {
+    Generate();
+    const QString saved = QFileInfo(dir_->filePath("generated.hex")).absoluteFilePath();
+    QString areaCrc;
+    WithDialog([&](QDialog& dialog) {
+        const QString text = In<QLabel>(dialog, "programs")->text();
+        QVERIFY2(text.startsWith("Start programs: data generated from project KTP6190.xml at "),
+                 qPrintable(text));
+        QVERIFY2(text.contains("\nSaved to " + saved + "\n"), qPrintable(text));
+        QVERIFY2(!text.contains("changed since"), qPrintable(text));
+        const QRegularExpression crc(QStringLiteral("Area 0 CRC32 ([0-9a-f]{8})"));
+        const auto match = crc.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        areaCrc = match.captured(1);
+    });
+
+    // Genarate Hex cancelled at its file dialog keeps the data, which no file holds.
+    dialogs_.answers = {QString()};
+    window_->Command(32786)->trigger();
+    WithDialog([&](QDialog& dialog) {
+        QVERIFY(In<QLabel>(dialog, "programs")->text().contains("Never saved to a file."));
+    });
+
+    // The project changes after the run: Start says so and asks; No programs nothing.
+    ktp::DataList& page = Page().Page();
+    bool changed = false;  // a PDO of 3 A becomes one of 1.5 A
+    for (ktp::ItemId item : page.tree.AllItems()) {
+        const int record = page.tree.Data(item);
+        for (int slot = 2; slot < 40 && !changed; ++slot) {
+            if (page.values.Get(record, slot) == "3000") {
+                page.values.Set(record, slot, "1500");
+                changed = true;
+            }
+        }
+    }
+    QVERIFY(changed);
+    WithDialog([&](QDialog& dialog) {
+        QVERIFY(
+            In<QLabel>(dialog, "programs")->text().contains("The open project has changed since."));
+        dialogs_.answers = {"no"};
+        dialogs_.asked.clear();
+        In<QPushButton>(dialog, "1024")->click();
+        QCOMPARE(dialogs_.asked.size(), 1);
+        QVERIFY2(dialogs_.asked[0].contains("The project has changed since the data to program"),
+                 qPrintable(dialogs_.asked[0]));
+        QVERIFY(
+            Log().endsWith("Program cancelled: the data to program are older than the project.\n"));
+        QVERIFY(!Page().Session().run.Active());
+        // Yes generates again and programs those; the chip's CRC32s follow the run.
+        dialogs_.answers = {"yes"};
+        In<QPushButton>(dialog, "1024")->click();
+        QVERIFY(!In<QLabel>(dialog, "programs")->text().contains("changed since"));
+        QTRY_VERIFY_WITH_TIMEOUT(Log().contains("The chip now holds:\nArea 0 CRC32 = "), 60000);
+    });
+    const QString log = Log();
+    const QString held = log.mid(log.lastIndexOf("The chip now holds:\nArea 0 CRC32 = ") + 35, 8);
+    QVERIFY2(held != areaCrc, qPrintable(held));  // the changed project's data, not the old
+    // What the dialog says Start programs is what the chip holds afterwards.
+    WithDialog([&](QDialog& dialog) {
+        QVERIFY(In<QLabel>(dialog, "programs")->text().contains("Area 0 CRC32 " + held));
+    });
+    const ktp::DeviceState& device = Page().Page().device;
+    QCOMPARE(CustomerFlash(device.FlashLength),
+             QByteArray(reinterpret_cast<const char*>(device.FlashImage.data()),
+                        static_cast<qsizetype>(device.FlashLength)));
 }
 
 QTEST_MAIN(BurnHexDlgTest)

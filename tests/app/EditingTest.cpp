@@ -41,6 +41,7 @@ class EditingTest : public QObject {
     void shiftedHexLettersAreTypedAndARefusedKeySaysWhyOnce();
     void scrollingCommitsTheEditBoxAndTheOptionBoxFollowsItsCell();
     void keyboardOpensCancelsAndMovesOn();
+    void anOptionBoxClosesOnEnterEscapeAndFocusLoss();
     void undoAndRedoComeBackToTheSavedState();
     void unsavedChangesAreAskedAboutOnEveryWayOut();
     void saveUsesTheProjectsFileAndSaveAsAsksBeforeReplacing();
@@ -237,6 +238,54 @@ void EditingTest::keyboardOpensCancelsAndMovesOn() {
     QTest::keyClick(list, Qt::Key_Enter);
     QVERIFY(edit->isVisible());
     QCOMPARE(edit->text(), QString("0x0100"));
+}
+
+// A box opened with Enter once stayed open after Enter on its stored entry; Escape did not
+// close it, and the next arrow key changed the value past the list.
+void EditingTest::anOptionBoxClosesOnEnterEscapeAndFocusLoss() {
+    OpenExample("KTP5281.xml");
+    ClickTreeItem({"KTP5281", "Discover Identity", "ID Header VDO"});
+    auto* list = Control<QTableWidget>("1011");
+    auto* options = Control<QComboBox>("1012");
+    auto open = [&] {
+        list->setFocus();
+        list->setCurrentCell(0, 1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(options->isVisible());
+        QCOMPARE(options->currentText(), QString("No"));
+    };
+    // The list's Enter on the stored entry: a choice of nothing, the box closes.
+    open();
+    emit options->activated(options->currentIndex());
+    options->hidePopup();
+    QVERIFY(!options->isVisible());
+    // With the list closed: an arrow key opens it and changes nothing; Escape, Enter and the
+    // focus leaving close the box.
+    for (int way = 0; way < 3; ++way) {
+        open();
+        options->hidePopup();
+        options->setFocus();
+        QTest::keyClick(options, Qt::Key_Down);
+        QCOMPARE(options->currentIndex(), 0);
+        options->hidePopup();
+        options->setFocus();
+        if (way == 0)
+            QTest::keyClick(options, Qt::Key_Escape);
+        else if (way == 1)
+            QTest::keyClick(options, Qt::Key_Return);
+        else
+            Control<QTreeView>("1010")->setFocus();
+        QVERIFY2(!options->isVisible(), qPrintable(QString::number(way)));
+    }
+    QCOMPARE(Cell(0), QString("No"));
+    QVERIFY(!TabText().endsWith(" *"));
+    QVERIFY(!window_->Command(57643)->isEnabled());  // nothing to undo
+    // A real choice is stored, as an undoable edit, and closes the box.
+    open();
+    emit options->activated(1);
+    QVERIFY(!options->isVisible());
+    QCOMPARE(Cell(0), QString("Yes"));
+    QVERIFY(window_->Command(57643)->isEnabled());
 }
 
 void EditingTest::undoAndRedoComeBackToTheSavedState() {

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -68,6 +71,7 @@ class MainWindowTest : public QObject {
     void menuCommandsThatOnlyLog();
     void badProjectFileAndMissingListKeepTheWindowUsable();
     void startPageLoadsOnlyBoundedFilesOfItsFolder();
+    void startPagePicturesTogetherAreBounded();
     void saveAsksBeforeOverwritingAnotherProgramsChange();
 
   private:
@@ -558,18 +562,43 @@ void MainWindowTest::badProjectFileAndMissingListKeepTheWindowUsable() {
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("[PROJECT_LIST_START]\n{KTP5265, 9}\n[COMMAND_LIST_START]\n{,,,,\n\x01\xff{}}}\n");
     broken.close();
+    QFile empty(Path("empty.xml"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    // A file that is no project of a known model is refused in the log: no empty tab, nothing
+    // in the recent list. (Such files once opened as an empty project named after them.)
+    const QString full = QFileInfo(Path("broken.xml")).absoluteFilePath();
     dialogs_.answers = {Path("broken.xml")};
     window_->Command(32781)->trigger();
-    // The number 9 stands for KTP6190; with its end marker missing, the project section takes
-    // every further line as another project entry.
-    QCOMPARE(Children({}).first(), QString("KTP6190"));
-    dialogs_.answers = {Path("missing.xml")};
-    window_->Command(32781)->trigger();
+    QVERIFY(TakeLog().contains(full + " has the model number 9, which is no known chip model; "
+                                      "not opened\n"));
     QCOMPARE(Page().TreeModel().rowCount(), 0);
-    QFile::remove(Path("Files/default6190.lst"));
-    dialogs_.answers = {Path("broken.xml")};
+    dialogs_.answers = {Path("empty.xml")};
     window_->Command(32781)->trigger();
-    QVERIFY(TakeLog().contains("No data files avalaible!\n"));
+    QVERIFY(
+        TakeLog().contains(" is not a project file (no project entry, no command); not "
+                           "opened\n"));
+    QCOMPARE(Page().TreeModel().rowCount(), 0);
+    QVERIFY(!window_->View().Tabs().Bar()->tabText(1).contains("empty"));
+    QSettings settings(Path("settings.ini"), QSettings::IniFormat);
+    QVERIFY(settings.value("Recent File List").toStringList().isEmpty());
+
+    // A project that opens stays open when the next file is refused or missing.
+    NewProject(3, {0});
+    dialogs_.answers = {"no", Path("broken.xml")};  // its changes may go
+    window_->Command(32781)->trigger();
+    QCOMPARE(Children({}), QStringList{"KTP5265"});
+    dialogs_.answers = {"no", Path("missing.xml")};
+    window_->Command(32781)->trigger();
+    QCOMPARE(Children({}), QStringList{"KTP5265"});
+    // Without its default list a project still opens, and says so.
+    QFile::remove(Path("Files/default6190.lst"));
+    dialogs_.answers = {
+        "no",
+        QString::fromStdString((fs::path(KTP_SOURCE_DIR) / "examples" / "KTP6190.xml").string())};
+    window_->Command(32781)->trigger();
+    const QString opened = TakeLog();
+    QVERIFY2(opened.contains("No data files avalaible!\n"), qPrintable(opened));
     // Still usable: a new project of another model works.
     NewProject(3, {0});
     QCOMPARE(Children({}), QStringList{"KTP5265"});
@@ -603,6 +632,43 @@ void MainWindowTest::startPageLoadsOnlyBoundedFilesOfItsFolder() {
     MakeWindow(false);
     window_->View().Tabs().Bar()->setCurrentIndex(0);
     QVERIFY(window_->View().Start().findChild<QTextBrowser*>("1005")->toPlainText().isEmpty());
+}
+
+void MainWindowTest::startPagePicturesTogetherAreBounded() {
+    const fs::path files = fs::path(dir_->path().toStdString()) / "Files";
+    fs::create_directories(files);
+    // A small file that decodes to 125 MB; one that fits; and one of 3000 x 3000 pixels, of
+    // which one fits but a second no longer does.
+    auto picture = [&](const char* name, int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        QVERIFY(image.save(FromPath(files / name), "PNG"));
+    };
+    picture("huge.png", 5600, 5600);
+    picture("small.png", 40, 30);
+    picture("big-a.png", 3000, 3000);
+    picture("big-b.png", 3000, 3000);
+    std::string page = "<html><body><p>Pictures</p>";
+    for (int i = 0; i < 16; ++i)
+        page += "<img src=\"huge.png\"/>";
+    page += "<img src=\"small.png\"/><img src=\"big-a.png\"/><img src=\"big-b.png\"/>";
+    QFile start(FromPath(files / "Start.xml"));
+    QVERIFY(start.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    start.write(QByteArray::fromStdString(page + "</body></html>"));
+    start.close();
+    MakeWindow(false);
+    window_->View().Tabs().Bar()->setCurrentIndex(0);
+    auto* browser = window_->View().Start().findChild<QTextBrowser*>("1005");
+    QVERIFY(browser->toPlainText().contains("Pictures"));
+    auto sizeOf = [&](const char* name) {
+        return browser->loadResource(QTextDocument::ImageResource, QUrl(name))
+            .value<QImage>()
+            .size();
+    };
+    QCOMPARE(sizeOf("huge.png"), QSize(1, 1));  // refused, however often it is named
+    QCOMPARE(sizeOf("small.png"), QSize(40, 30));
+    QCOMPARE(sizeOf("big-a.png"), QSize(3000, 3000));
+    QCOMPARE(sizeOf("big-b.png"), QSize(1, 1));  // the two together are over the bound
 }
 
 void MainWindowTest::saveAsksBeforeOverwritingAnotherProgramsChange() {

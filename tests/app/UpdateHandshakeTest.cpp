@@ -205,7 +205,8 @@ void UpdateHandshakeTest::answersOfTheUpdater() {
     QCOMPARE(Log().mid(logStart), log);
     QCOMPARE(dialogSeen, !button.isEmpty());
     if (dialogSeen)
-        QCOMPARE(shown, QStringLiteral("KTPTool.exe\ndefault5281.lst\n"));
+        // Every file Download.lst will name is shown, an entry without a comma too.
+        QCOMPARE(shown, QStringLiteral("KTPTool.exe\ndefault5281.lst\nNoComma.exe\n"));
     // An answer is consumed; only the time-out leaves a late one on disk.
     if (ticks == 1)
         QVERIFY(!QFile::exists(Path(answerFile.constData())));

@@ -234,7 +234,7 @@ TEST(HostileFileSystem, AFileSizeLimitFailsTheWriteWithAReasonAndKeepsTheOldFile
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"out.hex", "rows.csv"}));
 }
 
-TEST(HostileFileSystem, AnAppendCutsAPartialRowLeftBeforeAndWritesItsOwnWhole) {
+TEST(HostileFileSystem, AnAppendKeepsALastRowWithoutLineEndAndRefusesAFileThatIsNoFile) {
     test::TempDir dir;
     const struct {
         const char* before;
@@ -242,8 +242,9 @@ TEST(HostileFileSystem, AnAppendCutsAPartialRowLeftBeforeAndWritesItsOwnWhole) {
     } cases[] = {
         {"", "new\n"},
         {"h\nrow 1\n", "h\nrow 1\nnew\n"},
-        {"h\nrow 1\nrow 2 cut sh", "h\nrow 1\nnew\n"},
-        {"no line end at all", "new\n"},
+        // A spreadsheet saves its last row without a line end; that row was once cut off.
+        {"h\nrow 1\nrow 2 saved", "h\nrow 1\nrow 2 saved\nnew\n"},
+        {"no line end at all", "no line end at all\nnew\n"},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "rows.csv", c.before);
@@ -251,6 +252,12 @@ TEST(HostileFileSystem, AnAppendCutsAPartialRowLeftBeforeAndWritesItsOwnWhole) {
         EXPECT_TRUE(AppendWholeLine(dir / "rows.csv", "new\n", error)) << error;
         EXPECT_EQ(ReadFile(dir / "rows.csv"), c.after) << c.before;
     }
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(AppendWholeLine(dir / "pipe.csv", "new\n", error));
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_FALSE(AppendWholeLine("/dev/null", "new\n", error));
+    EXPECT_EQ(error, "not a regular file");
 }
 
 TEST(HostileFileSystem, ASecondLockWaitsBoundedlyThenGivesUpWithOneLine) {

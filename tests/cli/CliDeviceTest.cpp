@@ -55,12 +55,42 @@ TEST_F(DeviceCli, ProgramAHexFileAndReadItsCrcsBack) {
                   0),
         0u)
         << out;
-    EXPECT_TRUE(out.ends_with("98%\r\n" + kSucceeded)) << out;
+    // The chip is read back after the run: what it now holds, to compare with the file.
+    const std::string crcs = Format("Area 0 CRC32 = %.8x\r\nArea 1 CRC32 = %.8x\r\n", crc0, crc1);
+    EXPECT_TRUE(out.ends_with("98%\r\n" + kSucceeded + "The chip now holds:\r\n" + crcs)) << out;
     EXPECT_EQ(ReadFile(dir / "SimFlash.bin").substr(0x1E000, 1984),
               std::string(areas.begin(), areas.end()));
 
     ASSERT_EQ(Run("read-crc"), 0);
-    EXPECT_EQ(out, kOpening + Format("Area 0 CRC32 = %.8x\r\nArea 1 CRC32 = %.8x\r\n", crc0, crc1));
+    EXPECT_EQ(out, kOpening + crcs);
+}
+
+// inspect refused a HEX file with a wrong record checksum that program took and reported as
+// programmed; program now refuses it with inspect's line.
+TEST_F(DeviceCli, ProgramRefusesARecordChecksumThatInspectRefuses) {
+    auto area = PatternBytes(992, 5);
+    SealWithCrc(area);
+    std::string text = HexFileText(area, 0xE000);
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(text))
+        lines.push_back(RemoveAll(line, "\r"));
+    ASSERT_GT(lines.size(), 3u);
+    std::string& third = lines[2];  // its checksum is its last two digits
+    const size_t at = third.size() - 2;
+    const std::string sum = third.substr(at, 2);
+    third.replace(at, 2, sum == "00" ? "01" : "00");
+    text.clear();
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    WriteFile(dir / "bad-sum.hex", text);
+    ASSERT_EQ(Run("inspect bad-sum.hex"), 1);
+    const size_t problem = out.find("Line 3: checksum 0x");
+    ASSERT_NE(problem, std::string::npos) << out;
+    const std::string line = out.substr(problem, out.find('\n', problem) - problem);
+    EXPECT_EQ(Run("program bad-sum.hex"), 1);
+    EXPECT_TRUE(out.ends_with(line + "\r\nError: Hex file abnormal, pls. check Hex file!\r\n"))
+        << out;
+    EXPECT_EQ(out.find("Flash Update Succeeded!"), std::string::npos);
 }
 
 TEST_F(DeviceCli, ReadCrcAfterProgrammingAProjectGivesTheGeneratedCrcs) {
@@ -78,7 +108,7 @@ TEST_F(DeviceCli, ReadCrcAfterProgrammingAProjectGivesTheGeneratedCrcs) {
     ASSERT_EQ(Run("program --project project.xml --port 1"), 0) << out << err;
     EXPECT_NE(out.find("Port: 1, Slave : 1, Start address: 1e000, size = 7c0\r\n"),
               std::string::npos);
-    EXPECT_TRUE(out.ends_with(kSucceeded));
+    EXPECT_TRUE(out.ends_with(kSucceeded + "The chip now holds:\r\n" + trailers)) << out;
     ASSERT_EQ(Run("read-crc --port 1"), 0);
     EXPECT_EQ(out, kOpening + trailers);
 }

@@ -65,7 +65,9 @@ TEST_F(CliGenerate, FailuresExitWithOneAndWriteNothing) {
 
     WriteFile(dir / "bad.txt", "0X09 0X40\n");
     EXPECT_EQ(Run("import-text bad.txt -o out.hex"), 1);
-    EXPECT_EQ(out, "0X090X40\r\nInput format abnormal!\r\n");
+    EXPECT_EQ(out,
+              "Text line 1 holds the character 0x58, which is no hexadecimal digit, import "
+              "stopped!\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.hex"));
 
     WriteFile(dir / "cut.hex", ":020000040001F9\r\n:10E0000009400803410042\r\n");

@@ -130,9 +130,9 @@ TEST(EditHistory, TheProjectIsCleanWhenItHoldsWhatWasLastSavedOrOpened) {
     EXPECT_FALSE(f.page.history.Dirty(f.page));
     EXPECT_FALSE(f.page.history.CanUndo());
     EXPECT_FALSE(f.page.history.CanRedo());
-    // A file that cannot be read is no file to save over.
+    // A file that cannot be read leaves the open project, its file and its history alone.
     EXPECT_FALSE(OpenProject(f.page, f.dir / "missing.xml"));
-    EXPECT_TRUE(f.page.projectFile.empty());
+    EXPECT_EQ(f.page.projectFile, f.dir / "p.xml");
     EXPECT_FALSE(f.page.history.Dirty(f.page));
 }
 

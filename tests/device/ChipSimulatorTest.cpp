@@ -108,6 +108,46 @@ TEST(SimulatorBackend, TwoChipsBehindTwoPortsAndFaultsReachableFromDeviceIni) {
     EXPECT_NE(ReadFile(fixture.dir / "chip.bin"), std::string(kChipFlashSize, '\xff'));
 }
 
+// The flash file was checked when the driver opened; a link planted during the run at its
+// name, or at a folder on its way, once made the write-back replace a file outside the folder.
+TEST(SimulatorBackend, TheWriteBackFollowsNoLinkPlantedDuringTheRun) {
+    TempDir outside;
+    const std::string victim(kChipFlashSize, 'v');
+    WriteFile(outside / "victim.bin", victim);
+    for (const std::string name : {"chip.bin", "sub/chip.bin"}) {
+        SCOPED_TRACE(name);
+        PageFixture fixture;
+        FakeClock clock;
+        const auto now = [&clock] { return clock.totalUs; };
+        std::filesystem::create_directory(fixture.dir / "sub");
+        WriteFile(fixture.dir / "Device.ini", Ini("SimFlashFile: " + name + "\r\n"));
+        const auto image = PatternBytes(992, 11);
+        DeviceSession session(clock, now);
+        LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+        ASSERT_TRUE(fixture.page.device.DriverPresent);
+        // Planted while the driver is open.
+        if (name == "chip.bin") {
+            std::filesystem::remove(fixture.dir / "chip.bin");
+            std::filesystem::create_symlink(outside / "victim.bin", fixture.dir / "chip.bin");
+        } else {
+            std::filesystem::rename(fixture.dir / "sub", fixture.dir / "was-sub");
+            std::filesystem::create_symlink(outside.path(), fixture.dir / "sub");
+        }
+        // A folder on the way that now leads out: the write-back is refused, and the run with it.
+        EXPECT_EQ(RunFlashUpdate(session, Job(image, kCustomerFlashAddress), fixture.log),
+                  name == "chip.bin");
+        CloseDeviceConfig(fixture.page.device, session);
+        EXPECT_EQ(ReadFile(outside / "victim.bin"), victim);
+        EXPECT_FALSE(std::filesystem::exists(outside / "chip.bin"));
+        if (name == "chip.bin") {
+            // The link is replaced by the file itself.
+            EXPECT_FALSE(std::filesystem::is_symlink(fixture.dir / "chip.bin"));
+            EXPECT_EQ(ReadFile(fixture.dir / "chip.bin").substr(0x1E000, 992),
+                      std::string(image.begin(), image.end()));
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace ktp::test

@@ -47,6 +47,24 @@ const std::string kFound =
     "Simulated chip: programming goes to the chip simulator, no hardware is written.\r\n";
 const std::string kOtherGuid = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
 
+// A Device.ini far too large to be one once said that there was none.
+TEST(DeviceIniSize, AnOversizedFileSaysSoAndIsNotRead) {
+    PageFixture fixture;
+    FakeClock clock;
+    DeviceSession session(clock);
+    const std::string ini = kSimGuidLine + std::string(1u << 20, '\n');
+    WriteFile(fixture.dir / "Device.ini", ini);
+    LoadDeviceConfig(fixture.log, fixture.dir.path(), fixture.page.device, session);
+    EXPECT_EQ(fixture.log.Take(), "File too large: " + FullPath(fixture.dir / "Device.ini") +
+                                      " has " + std::to_string(ini.size()) +
+                                      " bytes, the limit is 1048576 bytes\r\n");
+    EXPECT_FALSE(fixture.page.device.DriverPresent);
+    LoadDeviceConfigBytes(fixture.log, ini, fixture.dir.path(), fixture.page.device, session);
+    EXPECT_EQ(fixture.log.Take(), "File too large: " + FullPath(fixture.dir / "Device.ini") +
+                                      " has " + std::to_string(ini.size()) +
+                                      " bytes, the limit is 1048576 bytes\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Config, DeviceIni,
     ::testing::Values(

@@ -154,9 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Folder", "/", kAbnormal + "Hex file {file}: file cannot be read.\r\n"},
         RefusedCase{"TrailerRowsOnly", HexFileText(PatternBytes(32, 1), 0xE3C0), kAbnormal},
         RefusedCase{"RecordAtDFF8", HexFileText(PatternBytes(16, 1), 0xDFF8), kTooLarge},
+        // Each record is checked as inspect checks it before any byte is taken.
         RefusedCase{"Truncated", HexFileText(PatternBytes(992, 1), 0xE000).substr(0, 1000),
-                    kAbnormal},
-        RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n", kAbnormal},
+                    "Line 23: not an even number of hexadecimal digits\r\n" + kAbnormal},
+        RefusedCase{"Garbage", "\x01\x02 not a hex file\r\n:10\r\n::::\r\n",
+                    "Line 1: does not start with ':'\r\n" + kAbnormal},
+        RefusedCase{"NoEndOfFileRecord",
+                    HexFileText(Sealed(992, 1), 0xE000)
+                        .substr(0, HexFileText(Sealed(992, 1), 0xE000).find(":00000001FF")),
+                    "No end-of-file record\r\n" + kAbnormal},
         RefusedCase{"LargerThanAnyFirmwareFile", std::string(kMaxFirmwareHexBytes + 1, '\n'),
                     "Hex file {file} is 524289 bytes, larger than the 524288 bytes of any "
                     "firmware hex file, refused.\r\n"},
@@ -165,6 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
                            "customer hex file, refused.\r\n",
                            PaddedCustomerFile().size())}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// inspect refused a record whose checksum is wrong while the loader took it for programming.
+TEST_F(HexFiles, ARecordChecksumThatInspectRefusesIsRefused) {
+    const auto area = Sealed(992, 1);
+    ASSERT_TRUE(Load(HexFileText(area, 0xE000), "good.hex"));
+    log.Take();
+    std::string text = HexFileText(Sealed(992, 7), 0xE000);
+    const size_t second = text.find("\r\n") + 2;
+    const size_t sum = text.find("\r\n", second) - 2;
+    const std::string right = text.substr(sum, 2);
+    const std::string wrong = right == "00" ? "01" : "00";
+    text.replace(sum, 2, wrong);
+    EXPECT_TRUE(Load(text));  // "Start" stays as it was, on the good file
+    EXPECT_EQ(log.Take(), "Line 2: checksum 0x" + wrong + ", expected 0x" + right +
+                              "\r\nError: Hex file abnormal, pls. check Hex file!\r\n");
+    EXPECT_EQ(Image(992), area);
+}
 
 TEST_F(HexFiles, GeneratedLinesBecomeTheCustomerImage) {
     const auto areas = Sealed(1984, 6);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DeviceRig.h"
+#include "base/TextFile.h"
 
 namespace ktp::test {
 
@@ -59,10 +60,56 @@ TEST_F(DeviceRig, RejectedHexFileIsNeverProgrammedAfterASourceSwitch) {
     EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, 992), generated);
     EXPECT_EQ(dialog.Progress().phase, FlashPhase::Succeeded);
     EXPECT_EQ(dialog.Progress().percent, 100);
-    EXPECT_TRUE(log.Take().ends_with("Update finish ...\r\n"));
+    // After the run, what the chip now holds: the generated data's CRC32 (area 1 is empty).
+    EXPECT_TRUE(log.Take().ends_with(
+        "Update finish ...\r\nThe chip now holds:\r\n" +
+        Format("Area 0 CRC32 = %.8x\r\n", Crc32(std::span<const uint8_t>(generated.data(), 988))) +
+        "Area 1 is empty.\r\n"));
 
     dialog.PressClear();
     EXPECT_EQ(log.Text(), "");
+}
+
+// The dialog says what Start programs; a sound HEX file loaded and the source switched back
+// once left the file's image to be programmed under the generated data's name.
+TEST_F(DeviceRig, StartProgramsWhatTheDialogNames) {
+    Attach();
+    recorder->recording = false;
+    auto generated = PatternBytes(992, 31);
+    SealWithCrc(generated);
+    const auto crcOf = [](const std::vector<uint8_t>& area) {
+        return Format("Area 0 CRC32 %.8x\n", Crc32(std::span<const uint8_t>(area.data(), 988)));
+    };
+    page.hexLines = GeneratedLines(generated);
+    dialog.SetGeneratedFrom("project p.xml");
+    dialog.SetGeneratedOrigin("2026-12-17 20:00:00", "", true);
+    dialog.Open();
+    EXPECT_EQ(dialog.Description(),
+              "Start programs: data generated from project p.xml at 2026-12-17 20:00:00\n"
+              "Never saved to a file.\nThe open project has changed since.\n" +
+                  crcOf(generated));
+    dialog.SetGeneratedOrigin("2026-12-17 20:00:00", "/w/p.hex", false);
+    EXPECT_EQ(dialog.Description(),
+              "Start programs: data generated from project p.xml at 2026-12-17 20:00:00\n"
+              "Saved to /w/p.hex\n" +
+                  crcOf(generated));
+
+    auto file = PatternBytes(992, 32);
+    SealWithCrc(file);
+    WriteFile(dir / "other.hex", HexFileText(file, 0xE000));
+    dialog.SelectSource(ProgrammingDialog::kHexFileSource);
+    EXPECT_EQ(dialog.Description(), "Start programs: nothing yet; choose a sound HEX file.\n");
+    ASSERT_TRUE(dialog.ChooseFile("other.hex"));
+    EXPECT_EQ(dialog.Description(),
+              "Start programs: HEX file " + FullPath(dir / "other.hex") + "\n" + crcOf(file));
+    dialog.SelectSource(ProgrammingDialog::kGeneratedSource);
+    EXPECT_NE(dialog.Description().find(crcOf(generated)), std::string::npos);
+    ASSERT_TRUE(dialog.PressStart());
+    EXPECT_TRUE(dialog.WaitForRun());
+    EXPECT_EQ(FlashRange(*chip, kCustomerFlashAddress, 992), generated);
+    // The HEX source asks for its file again before Start.
+    dialog.SelectSource(ProgrammingDialog::kHexFileSource);
+    EXPECT_EQ(dialog.Description(), "Start programs: nothing yet; choose a sound HEX file.\n");
 }
 
 TEST_F(DeviceRig, ReadCustomerCrcButtonUsesTheChosenPortAndSlave) {

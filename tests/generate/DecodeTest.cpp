@@ -511,8 +511,16 @@ TEST_F(RecordRoundTrip, InspectTakesTheBlocksThatImportTakes) {
     for (const std::string identifier : {"38", "39", "41", "37"}) {
         for (const std::string length : {"03", "05"}) {
             const auto in = dir / "long.txt";
-            WriteFile(in, length + " " + identifier + " 20 00 00 00\n\n05 07 01\n\n" +
-                              "09 40 08 03 41 00 42 00 00 00 29\n\n");
+            // Every line holds its sixteen bytes; zeros fill the rest.
+            const auto row = [](const std::string& bytes) {
+                std::string line = bytes;
+                for (size_t n = (bytes.size() + 1) / 3; n < 16; ++n)
+                    line += " 00";
+                return line + "\n";
+            };
+            WriteFile(in, row(length + " " + identifier + " 20 00 00 00") + row("") +
+                              row("05 07 01") + row("") + row("09 40 08 03 41 00 42 00 00 00 29") +
+                              row(""));
             ASSERT_TRUE(ReadTextImport(page, in, StaleChecksums::kKeep)) << identifier << Log();
             Log();
             const auto areas = DecodeCustomerImage(ReadCustomerHex(HexFileText(page.hexLines)));

@@ -21,6 +21,14 @@ const std::string kVendorAbRow =
 const std::string kFfRow =
     "0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF";
 
+// `row` with " 00" bytes after it up to sixteen bytes.
+std::string Pad(const std::string& row) {
+    std::string padded = row;
+    for (size_t n = CleanImportLine(row).size() / 2; n < 16; ++n)
+        padded += " 00";
+    return padded;
+}
+
 struct TextExchange : GenerateFixture {
     // The HEX file that a generate run writes for the page as it is.
     std::string GeneratedHex() {
@@ -118,22 +126,20 @@ TEST_F(TextExchange, AStaleRecordChecksumStopsTheImportUnlessItIsRebuilt) {
     EXPECT_NE(hex.find(Format("FFFFFFFFFFFFFFFFFFFFFFFF%08X", Crc32(area))), std::string::npos);
 }
 
-TEST_F(TextExchange, MissingLinesReadAsZeros) {
-    // An odd line count: the second row of the last block is sixteen 0x00 bytes.
-    ASSERT_FALSE(Import(kVendorAbRow + "\n").empty());
-    ASSERT_EQ(page.hexLines.size(), 4u);
-    EXPECT_EQ(page.hexLines[1],
-              ":10E0100000000000000000000000000000000000"
-              "00");
-    // A long header announcing 28 bytes takes the next two lines as its block, even when the
-    // file ends first.
-    ASSERT_FALSE(Import("03 41 1C 00 A0\n\n"
-                        "1C03\n\n"
-                        "0940080341004200000029\n")
-                     .empty());
-    ASSERT_EQ(page.hexLines.size(), 8u);
-    EXPECT_EQ(page.hexLines[2].substr(0, 13), ":10E020001C03");
-    EXPECT_EQ(page.hexLines[4].substr(0, 13), ":10E040000940");
+TEST_F(TextExchange, EveryLineEndStyleBringsEveryRecord) {
+    Add("0x40", "0", 0, {"AB"});
+    Add("0x03", "1", 0, {"0xFF01"});
+    ASSERT_TRUE(GenerateCustomerData(page, kRunText, dir / "in.txt"));
+    const std::string text = ReadFile(dir / "in.txt");  // CR LF line ends
+    const std::string expected = Import(text);
+    ASSERT_FALSE(expected.empty());
+    const std::string lf = ReplaceAll(text, "\r\n", "\n");
+    const std::string cr = ReplaceAll(text, "\r\n", "\r");
+    // CR alone once made the whole file one line: the first record only, and exit 0.
+    for (const std::string& form :
+         {lf, cr, cr.substr(0, cr.size() / 2) + lf.substr(lf.size() / 2), text + "\n\r\n"}) {
+        EXPECT_EQ(Import(form), expected) << ReplaceAll(form, "\r", "<CR>");
+    }
 }
 
 // Identifiers 0x38, 0x39 and 0x41 announce a descriptor block in bytes 2 and 3, which is
@@ -143,13 +149,14 @@ TEST_F(TextExchange, MissingLinesReadAsZeros) {
 TEST_F(TextExchange, LongFormIdentifiersTakeTheBlockTheyAnnounce) {
     for (const std::string identifier : {"38", "39", "41", "37", "40"}) {
         const bool longForm = identifier == "38" || identifier == "39" || identifier == "41";
-        const std::string imported =
-            Import("0,x03 0 x" + identifier + " 0x20 0x00\n\n0x05 0x07 0x01\n" + kFfRow + "\n" +
-                       kVendorAbRow + "\n" + kFfRow + "\n",
-                   StaleChecksums::kKeep);  // the blocks are what counts here
+        const std::string imported = Import(
+            Pad("0,x03 0 x" + identifier + " 0x20 0x00") + "\n" + Pad("") + "\n" +
+                Pad("0x05 0x07 0x01") + "\n" + kFfRow + "\n" + kVendorAbRow + "\n" + kFfRow + "\n",
+            StaleChecksums::kKeep);  // the blocks are what counts here
         const std::string logged = Log();
         ASSERT_FALSE(imported.empty()) << identifier << logged;
-        EXPECT_EQ(logged.substr(0, 10), "03" + identifier + "2000\r\n");
+        EXPECT_EQ(logged.substr(0, 34),
+                  CleanImportLine(Pad("03 " + identifier + " 20 00")) + "\r\n");
         std::vector<std::string> rows;
         for (const std::string& line : page.hexLines)
             rows.push_back(line.substr(3, 10));
@@ -158,7 +165,7 @@ TEST_F(TextExchange, LongFormIdentifiersTakeTheBlockTheyAnnounce) {
                                                   "E05000FFFF", "E3C000FFFF", "E3D000FFFF"}))
             << identifier;
         // A block line is logged only where it starts a block of its own.
-        EXPECT_EQ(logged.find("050701\r\n") == std::string::npos, longForm) << identifier;
+        EXPECT_EQ(logged.find("\r\n050701") == std::string::npos, longForm) << identifier;
     }
 }
 
@@ -191,21 +198,41 @@ INSTANTIATE_TEST_SUITE_P(
     TextExchange, ImportRefusal,
     ::testing::Values(
         RefusedCase{"empty file", "", "No data in file!\r\n"},
-        RefusedCase{"uppercase 0X", "0X09 0X40\n0xFF\n", "0X090X40\r\nInput format abnormal!\r\n"},
+        RefusedCase{"uppercase 0X", "0X09 0X40\n0xFF\n",
+                    "Text line 1 holds the character 0x58, which is no hexadecimal digit, "
+                    "import stopped!\r\n"},
         RefusedCase{"empty first line", "\n" + kVendorAbRow + "\n",
-                    "\r\nInput format abnormal!\r\n"},
-        RefusedCase{"length 0x1E", "1E FD 01\n00\n", "1EFD01\r\nInput format abnormal!\r\n"},
-        RefusedCase{"garbage", "hello world\n", "helloworld\r\nInput format abnormal!\r\n"},
+                    "Text line 1 holds 0 bytes, not 16, import stopped!\r\n"},
+        RefusedCase{"a short line", kVendorAbRow + "\n0xFF 0xFF\n",
+                    "Text line 2 holds 2 bytes, not 16, import stopped!\r\n"},
+        RefusedCase{"a byte past the sixteenth", kVendorAbRow + " 0x01\n" + kFfRow + "\n",
+                    "Text line 1 holds 17 bytes, not 16, import stopped!\r\n"},
+        RefusedCase{"half a byte", kVendorAbRow + "\n" + kFfRow + "F\n",
+                    "Text line 2 holds 16 and a half bytes, not 16, import stopped!\r\n"},
+        RefusedCase{"the second row missing", kVendorAbRow + "\n",
+                    "The record at text line 1 needs 2 lines, the file has 1 from there, "
+                    "import stopped!\r\n"},
+        RefusedCase{"a long block cut short",
+                    Pad("03 41 1C 00 A0") + "\n" + Pad("") + "\n" + Pad("1C 03") + "\n",
+                    "The record at text line 1 needs 4 lines, the file has 3 from there, "
+                    "import stopped!\r\n"},
+        RefusedCase{"length 0x1E", Pad("1E FD 01") + "\n" + Pad("00") + "\n",
+                    "Input format abnormal!\r\n"},
+        RefusedCase{"garbage", "hello world\n",
+                    "Text line 1 holds the character 0x68, which is no hexadecimal digit, "
+                    "import stopped!\r\n"},
         RefusedCase{"garbage after a record", kVendorAbRow + "\n" + kFfRow + "\nzz\n",
-                    "zz\r\nInput format abnormal!\r\n"},
+                    "Text line 3 holds the character 0x7A, which is no hexadecimal digit, "
+                    "import stopped!\r\n"},
         RefusedCase{"127 lines", Lines(127, kVendorAbRow),
                     "Text file has 127 lines, more than 126, import refused!\r\n"},
-        RefusedCase{"long header over 256 bytes", "03 41 01 01 BA\n\n",
-                    "03410101BA\r\nLong string block of 257 bytes is larger than 256 bytes, "
+        RefusedCase{"long header over 256 bytes", Pad("03 41 01 01 BA") + "\n" + Pad("") + "\n",
+                    "Long string block of 257 bytes is larger than 256 bytes, "
                     "import refused!\r\n"},
         RefusedCase{"61 records: the rest is still read",
-                    Lines(122, "0x05 0x07 0x00 0x00 0x00 0x00 0xF4") + "0x01\n",
-                    "050700000000F4\r\nCustomer size is not enough!\r\n01\r\n"}),
+                    Lines(122, Pad("0x05 0x07 0x00 0x00 0x00 0x00 0xF4")) + Pad("0x01") + "\n" +
+                        Pad("") + "\n",
+                    "Customer size is not enough!\r\n" + CleanImportLine(Pad("01")) + "\r\n"}),
     [](const auto& testCase) { return ktp::test::CaseName(testCase.param.what); });
 
 TEST_F(TextExchange, MissingFileAndCancelledDialog) {

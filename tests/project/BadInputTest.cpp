@@ -47,7 +47,9 @@ TEST_F(BadInputTest, BinaryAndTruncatedFilesNeverReachOutsideTheTables) {
         dialog.RecordSupportedSelection(all);
         dialog.Add();
         dialog.Create();
-        OpenProject(fixture.page, fixture.dir / "p.xml");
+        // A file refused leaves the project the dialog made, which is not what is checked here.
+        if (!OpenProject(fixture.page, fixture.dir / "p.xml"))
+            continue;
         for (ItemId item : fixture.page.tree.AllItems())
             SelectItem(fixture.page, item);
         // The tree stays within the tables: at most 255 items, each naming a record inside
@@ -75,11 +77,9 @@ TEST_F(BadInputTest, OversizedFilesAreRefusedWithALogLine) {
     page.chip.number = 1;
     EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
     const std::string full = std::filesystem::absolute(dir / "p.xml").lexically_normal().string();
-    EXPECT_EQ(log.Text(), "File too large: " + full +
-                              " has 1048577 bytes, the limit is 1048576 bytes\r\n"
-                              "File too large: " +
-                              (dir / "Files" / "default5281.lst").string() +
-                              " has 1048577 bytes, the limit is 1048576 bytes\r\n");
+    // Refused before the page is touched: the catalogue is not loaded either.
+    EXPECT_EQ(log.Text(),
+              "File too large: " + full + " has 1048577 bytes, the limit is 1048576 bytes\r\n");
     EXPECT_EQ(page.tree.Count(), 0);
 }
 
@@ -116,19 +116,59 @@ TEST_F(BadInputTest, NulBytesInANameOrValueRefuseTheFile) {
     EXPECT_TRUE(dialog.supportedRows().empty());
 }
 
-TEST_F(BadInputTest, AFloodOfJunkLinesLogsAFewLinesAndACount) {
+TEST_F(BadInputTest, AFloodOfJunkLinesIsRefusedWithOneLine) {
     std::string text =
         "[PROJECT_LIST_START]\n{KTP6190, 0}\n[PROJECT_LIST_END]\n[COMMAND_LIST_START]\n";
     const size_t junk = 100000;
     for (size_t i = 0; i < junk; ++i)
         text += "junk\n";
     test::WriteFile(dir / "p.xml", text);
-    OpenProject(page, dir / "p.xml");
-    EXPECT_EQ(page.tree.Count(), 255);
-    const std::string full(kTableFullMessage);
-    EXPECT_EQ(log.Text(), full + full + full + "Repeated " + std::to_string(junk - 254 - 3) +
-                              " more times: Command table is full (255 records), command not "
-                              "added!\r\nNo data files avalaible!\r\n");
+    EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(page.tree.Count(), 0);
+    EXPECT_EQ(log.Text(), (dir / "p.xml").string() +
+                              " holds 100001 records, more than the 255 of the command table; "
+                              "not opened\r\n");
+}
+
+TEST_F(BadInputTest, FilesThatAreNoProjectOfAKnownModelLeaveTheOpenProjectAlone) {
+    WriteList("default6190.lst", test::ReadFile(test::DataFile("default_small.lst")));
+    WriteList("default5281.lst", test::ReadFile(test::DataFile("default_small.lst")));
+    const std::string good =
+        "[PROJECT_LIST_START]\n{KTP6190, 0}\n[PROJECT_LIST_END]\n[COMMAND_LIST_START]\n"
+        "{Setting,0x07,0,0,0,0}\n[COMMAND_LIST_END]\n[DATA_VALUE_START]\n{1,1,7}\n"
+        "[DATA_VALUE_END]\n";
+    test::WriteFile(dir / "good.xml", good);
+    ASSERT_TRUE(OpenProject(page, dir / "good.xml"));
+    const std::string full = (dir / "p.xml").string();
+    const struct {
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"", full + " is not a project file (no project entry, no command); not opened"},
+        {"garbage", full + " is not a project file (no project entry, no command); not opened"},
+        {"Name:\tktptool\nState:\tR (running)\nVmPeak:\t  123 kB\n",
+         full + " is not a project file (no project entry, no command); not opened"},
+        {"<?xml version=\"1.0\"?>\n<VIF><Component/></VIF>\n",
+         full + " is not a project file (no project entry, no command); not opened"},
+        {"[PROJECT_LIST_START]\n{KTP5281, 0}\n[PROJECT_LIST_END]\n",
+         full + " names the chip KTP5281 but the model number 0 of the KTP6190; not opened"},
+        {"[PROJECT_LIST_START]\n{KTP5281, x}\n[PROJECT_LIST_END]\n",
+         full + " names the chip KTP5281 but the model number x of the KTP6190; not opened"},
+        {"[PROJECT_LIST_START]\n{KTP6190, 7}\n[PROJECT_LIST_END]\n",
+         full + " has the model number 7, which is no known chip model; not opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::WriteFile(dir / "p.xml", c.text);
+        log.Clear();
+        EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
+        EXPECT_EQ(log.Text(), c.line + "\r\n");
+        // The open project is untouched: its tree, its value, its file.
+        EXPECT_EQ(page.tree.Count(), 2);
+        EXPECT_EQ(page.values.Get(1, 2), "7");
+        EXPECT_EQ(page.projectFile, dir / "good.xml");
+        EXPECT_EQ(page.view.configurationTabCaption, "good.xml");
+    }
 }
 
 TEST_F(BadInputTest, ProjectBytesOpenAsTheFileDoes) {
@@ -145,21 +185,22 @@ TEST_F(BadInputTest, ProjectBytesOpenAsTheFileDoes) {
     EXPECT_EQ(test::ReadFile(bytes.dir / "from-bytes.xml"), test::ReadFile(dir / "from-file.xml"));
 }
 
-TEST_F(BadInputTest, MoreCommandsThanTheTableHoldsAreRefused) {
+TEST_F(BadInputTest, MoreCommandsThanTheTableHoldsAreRefusedWhole) {
     std::string text =
         "[PROJECT_LIST_START]\n{KTP6190, 0}\n[PROJECT_LIST_END]\n[COMMAND_LIST_START]\n";
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 254; ++i)
         text += "{C" + std::to_string(i) + ",0x07,0,0,0,0}\n";
-    text += "[COMMAND_LIST_END]\n";
-    test::WriteFile(dir / "p.xml", text);
-    OpenProject(page, dir / "p.xml");
+    // A level-2 line takes no record: the table is exactly full and opens.
+    test::WriteFile(dir / "p.xml", text + "{Deep,0x07,0,2,0,0}\n[COMMAND_LIST_END]\n");
+    ASSERT_TRUE(OpenProject(page, dir / "p.xml"));
     EXPECT_EQ(page.tree.Count(), 255);
-    EXPECT_EQ(page.commands.Get(254).name(), "C253");
-    EXPECT_EQ(log.Text(), std::string(kTableFullMessage) + std::string(kTableFullMessage) +
-                              "No data files avalaible!\r\n");
-    ASSERT_TRUE(SaveProject(page, kSaveListOnly));
-    EXPECT_EQ(page.CommandOrder.size(), 255u);
-    EXPECT_EQ(page.CommandOrder.back(), 254);
+    // One more is not cut off and opened: the file is refused, so it is never saved cut short.
+    test::WriteFile(dir / "p.xml", text + "{C254,0x07,0,0,0,0}\n[COMMAND_LIST_END]\n");
+    log.Clear();
+    EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(log.Text(), (dir / "p.xml").string() +
+                              " holds 256 records, more than the 255 of the command table; not "
+                              "opened\r\n");
 }
 
 TEST_F(BadInputTest, ADefaultListOfOneNameRepeatedFillsTheTableWithOneLine) {

@@ -96,9 +96,9 @@ TEST_F(ProjectFileTest, LineEndsLfCrLfAndCrCrLfReadTheSame) {
 }
 
 TEST_F(ProjectFileTest, EverySpaceAfterACommaGoesSoThatSavingIsStable) {
-    // Two spaces, or a CR inside the line before a space, once left a value beginning with a
-    // space, which the next save wrote after a comma and the next reopening dropped.
-    const std::string text = ReplaceAll(kSmallProject, "{3,1,0}", "{3,1,\r  0}");
+    // Two spaces once left a value beginning with a space, which the next save wrote after a
+    // comma and the next reopening dropped. (A CR is a line end, wherever it stands.)
+    const std::string text = ReplaceAll(kSmallProject, "{3,1,0}", "{3,1,   0}");
     ASSERT_NE(text, kSmallProject);
     test::WriteFile(dir / "in.xml", ReplaceAll(text, "{1,9,0,", "{1,9,  0,"));
     ASSERT_TRUE(OpenProject(page, dir / "in.xml"));
@@ -110,8 +110,8 @@ TEST_F(ProjectFileTest, EverySpaceAfterACommaGoesSoThatSavingIsStable) {
 
 TEST_F(ProjectFileTest, ReaderRules) {
     // Markers at position 0 are not recognised; levels other than 0 and 1 are dropped and their
-    // record is reused; a name that disagrees with the number stays in CurrentChip while the
-    // root shows the number's model; a missing value-section end marker keeps the section on.
+    // record is reused; a name that is no model name is repaired to the number's model, with a
+    // line; a missing value-section end marker keeps the section on.
     test::WriteFile(dir / "in.xml",
                     "[PROJECT_LIST_START]\n{MyBoard , 3}\n[PROJECT_LIST_END]\n"
                     "[COMMAND_LIST_START]\n{A,0x07,0,0,0,0}\n{dropped,0x07,0,2,0,0}\n"
@@ -119,7 +119,7 @@ TEST_F(ProjectFileTest, ReaderRules) {
                     "COMMAND_LIST_START\n{ignored,0x07,0,0,0,0}\n"
                     "[DATA_VALUE_START]\n{1, 2,a b, c}\n{2,1}\n{300,1,x}\n{4,-1,y}\n");
     ASSERT_TRUE(OpenProject(page, dir / "in.xml"));
-    EXPECT_EQ(page.chip.name, "MyBoard ");
+    EXPECT_EQ(page.chip.name, "KTP5265");
     EXPECT_EQ(page.chip.number, 3);
     EXPECT_EQ(page.tree.Text(page.tree.FirstRoot()), "KTP5265");
     EXPECT_EQ(page.tree.Count(), 3);
@@ -132,6 +132,7 @@ TEST_F(ProjectFileTest, ReaderRules) {
     EXPECT_EQ(page.values.Get(2, 1), "1");
     EXPECT_EQ(page.values.Get(2, 2), "");
     EXPECT_EQ(log.Text(),
+              "Chip name \"MyBoard \" is no chip model, project opened as KTP5265\r\n"
               "Value entry out of range (row 300, count 1), ignored\r\n"
               "No data files avalaible!\r\n");
 }
@@ -147,18 +148,17 @@ TEST_F(ProjectFileTest, FileWithoutProjectEntryGetsARootForTheCurrentChip) {
               "No data files avalaible!\r\n");
 }
 
-TEST_F(ProjectFileTest, MissingFileClearsThePageAndStillLoadsTheCatalogue) {
+TEST_F(ProjectFileTest, AMissingFileLeavesTheOpenProjectAsItWas) {
     CreateSmallProject();
+    const int items = page.tree.Count();
     page.view.currentPage = ViewState::kStartPage;
     EXPECT_FALSE(OpenProject(page, dir / "a-very-long-project-file-name-indeed.xml"));
-    EXPECT_EQ(page.tree.Count(), 0);
-    EXPECT_EQ(page.view.configurationTabCaption, "a-very-long-project-file-name");
-    EXPECT_EQ(page.view.currentPage, ViewState::kConfigurationPage);
+    EXPECT_EQ(page.tree.Count(), items);
+    EXPECT_EQ(page.view.currentPage, ViewState::kStartPage);
     // Said, since a recent-project entry or a command-line argument can name a file gone.
     EXPECT_EQ(log.Text(), "Cannot read project file:\r\n" +
                               (dir / "a-very-long-project-file-name-indeed.xml").string() +
                               "\r\nfile not found\r\n");
-    EXPECT_TRUE(page.projectFile.empty());
 }
 
 TEST_F(ProjectFileTest, RootAloneAndEmptyTree) {
@@ -169,9 +169,11 @@ TEST_F(ProjectFileTest, RootAloneAndEmptyTree) {
 
     page.rootItem = page.tree.InsertLast(kNoItem, "KTP5281", 0);
     page.commandCounter = 1;
+    // The page's first chip, {KTP5281, 0}, names two models: the number's is written, so that
+    // the file opens again.
     ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "p.xml"));
     EXPECT_EQ(test::ReadFile(dir / "p.xml"),
-              "[PROJECT_LIST_START]\r\r\n{KTP5281, 0}\r\r\n[PROJECT_LIST_END]\r\r\n\r\r\n"
+              "[PROJECT_LIST_START]\r\r\n{KTP6190, 0}\r\r\n[PROJECT_LIST_END]\r\r\n\r\r\n"
               "[COMMAND_LIST_START]\r\r\n[COMMAND_LIST_END]\r\r\n\r\r\n[DATA_VALUE_START]\r\r\n"
               "[DATA_VALUE_END]\r\r\n");
     test::PageFixture other;

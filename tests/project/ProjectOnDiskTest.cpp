@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The project file among other writers and odd files: a save refuses a read-only project, a
-// change by another program since the open is noticed, a file of CR-only line ends is not taken
-// for an empty project, and the Start page loads only what its rules allow.
+// change by another program since the open is noticed, every line-end style reads alike, and the
+// Start page loads only what its rules allow.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -69,18 +69,26 @@ TEST_F(ProjectOnDiskTest, AnotherWritersChangeSinceTheOpenOrSaveIsNoticed) {
         "Project not saved: " + Full(project) + " was changed on disk by another program\r\n");
 }
 
-TEST_F(ProjectOnDiskTest, AFileOfCrOnlyLineEndsSaysThatNothingWasRead) {
-    test::WriteFile(project, ReplaceAll(kProject, "\r\r\n", "\r"));
-    EXPECT_FALSE(OpenProject(page, project));
-    EXPECT_EQ(
-        log.Text(),
-        Full(project) + " has no line feeds (its lines end in CR alone); nothing was read\r\n");
-    EXPECT_EQ(page.tree.Count(), 0);
-    // One line without any line end is a file of one line, as before.
-    log.Clear();
-    test::WriteFile(project, "{KTP5281, 1}");
-    EXPECT_TRUE(OpenProject(page, project));
-    EXPECT_EQ(log.Text(), "");
+TEST_F(ProjectOnDiskTest, EveryLineEndStyleReadsTheSameMixedToo) {
+    ASSERT_TRUE(ParseProject(page, kProject, project));
+    ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "reference.xml"));
+    const std::string reference = test::ReadFile(dir / "reference.xml");
+    ASSERT_NE(reference.find("5000,3000"), std::string::npos);
+    // Mixed: CR alone in the first half, LF in the second (the values once came back empty).
+    const std::string crOnly = ReplaceAll(kProject, "\r\r\n", "\r");
+    const std::string lfOnly = ReplaceAll(kProject, "\r\r\n", "\n");
+    const std::string mixed = crOnly.substr(0, crOnly.find("[COMMAND_LIST_END]")) +
+                              lfOnly.substr(lfOnly.find("[COMMAND_LIST_END]"));
+    for (const std::string& text :
+         {crOnly, lfOnly, ReplaceAll(kProject, "\r\r\n", "\r\n"), mixed}) {
+        SCOPED_TRACE(ReplaceAll(ReplaceAll(text, "\r", "<CR>"), "\n", "<LF>"));
+        test::WriteFile(project, text);
+        log.Clear();
+        ASSERT_TRUE(OpenProject(page, project));
+        EXPECT_EQ(log.Text(), "");
+        ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "again.xml"));
+        EXPECT_EQ(test::ReadFile(dir / "again.xml"), reference);
+    }
 }
 
 TEST(StartDocument, OnlyBoundedRegularFilesInsideFilesAreLoaded) {

@@ -80,13 +80,13 @@ TEST(UpdateListTest, AnUpdateIsOfferedForExecutablesAndLocalListFilesOnly) {
          true,
          "readme.txt\r\nKTP52xx_6190_Family Custom_Configuration_Tool.exe\r\n",
          {"*readme.txt,1", kTool}},
-        // Without a comma an entry names no file: an executable is ordered but not shown, a
-        // list file is dropped.
+        // Without a comma an entry names the file that is all of it: shown, and a list file
+        // only when the installation has it (such an executable was once ordered unseen).
         {"entries without a comma",
-         kStart + "*KTPTool_Updater.exe\n*default5281.lst\n" + kEnd,
+         kStart + "*KTPTool_Updater.exe\n*default5281.lst\n*default6190.lst\n" + kEnd,
          true,
-         "",
-         {"*KTPTool_Updater.exe"}},
+         "KTPTool_Updater.exe\r\ndefault5281.lst\r\n",
+         {"*KTPTool_Updater.exe", "*default5281.lst"}},
         {"lines outside the section, markers anywhere in their line",
          "*a.exe,1\nx[Update_File_Start]\n\n*default5281.lst,1\n[Update_File_End]x\n*b.exe,1\n",
          true,
@@ -216,6 +216,14 @@ TEST(UpdateListTest, BadAnswersAreCutOrRefusedAndNothingLeavesTheWorkingFolder) 
          "Update list line 5 names a path, refused: sub\\x.exe\n"
          "Update list line 6 names a path, refused: C:x.exe\n"
          "Update list line 7 names a path, refused: ..\n",
+         {kTool}},
+        // An entry without a comma once skipped the check and reached Download.lst as it was.
+        {"paths without a comma",
+         kStart + "*../../etc/cron.d/evil.exe\n*/usr/local/bin/x.exe\n*C:\\Windows\\x.exe\n" +
+             kTool + "\n" + kEnd,
+         "Update list line 2 names a path, refused: ../../etc/cron.d/evil.exe\n"
+         "Update list line 3 names a path, refused: /usr/local/bin/x.exe\n"
+         "Update list line 4 names a path, refused: C:\\Windows\\x.exe\n",
          {kTool}},
         {"only paths", kStart + "*../KTPTool_Updater.exe,1\n" + kEnd,
          "Update list line 2 names a path, refused: ../KTPTool_Updater.exe\n"},
