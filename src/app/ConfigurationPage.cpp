@@ -121,16 +121,17 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
     editBox_->installEventFilter(this);
     optionBox_->installEventFilter(this);
     // Focus leaving the option box (not into its own list) closes it without a choice.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (!optionBox_->isVisible() || now == nullptr || old == nullptr)
-            return;
-        const QWidget* popup = optionBox_->view()->window();
-        const auto inBox = [&](const QWidget* w) {
-            return w == optionBox_ || w == popup || popup->isAncestorOf(w);
-        };
-        if (inBox(old) && !inBox(now))
-            CloseOptionBox();
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (!optionBox_->isVisible() || now == nullptr || old == nullptr)
+                return;
+            const QWidget* popup = optionBox_->view()->window();
+            const auto inBox = [&](const QWidget* w) {
+                return w == optionBox_ || w == popup || popup->isAncestorOf(w);
+            };
+            if (inBox(old) && !inBox(now))
+                CloseOptionBox();
+        });
     editBox_->setContextMenuPolicy(Qt::NoContextMenu);
     editBox_->setAcceptDrops(false);
     editBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -158,6 +159,9 @@ ConfigurationPage::ConfigurationPage(const std::filesystem::path& workDir, QWidg
 }
 
 ConfigurationPage::~ConfigurationPage() {
+    // The page's children go after this destructor and move the focus as they go: the watch
+    // must not see a page that is half gone.
+    disconnect(focusWatch_);
     // A run still going finishes without its log and is joined before the channel closes.
     device_->run.End();
     CloseDeviceConfig(page_->device, *device_);

@@ -87,6 +87,7 @@ class ConfigurationPage : public QWidget {
     QTableWidget* list_ = nullptr;
     QLineEdit* editBox_ = nullptr;
     QComboBox* optionBox_ = nullptr;
+    QMetaObject::Connection focusWatch_;  // the application's focus changes, for the option box
     QPushButton* add_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* clear_ = nullptr;
