@@ -19,12 +19,6 @@ namespace {
 
 using Fate = RecordingDevice::Fate;
 
-std::vector<uint8_t> Firmware(uint32_t seed) {
-    auto image = PatternBytes(kFirmwareImageSize, seed);
-    SealWithCrc(image);
-    return image;
-}
-
 struct ResetCase {
     const char* name;
     bool firmware;

@@ -144,6 +144,12 @@ std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_
     return std::vector<uint8_t>(flash.begin() + start, flash.begin() + start + size);
 }
 
+std::vector<uint8_t> Firmware(uint32_t seed) {
+    auto image = PatternBytes(kFirmwareImageSize, seed);
+    SealWithCrc(image);
+    return image;
+}
+
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     uint32_t x = seed * 2654435761u + 1;

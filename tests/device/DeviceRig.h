@@ -119,5 +119,7 @@ FlashJob Job(const std::vector<uint8_t>& image, uint32_t start, uint8_t port = 0
 std::vector<uint8_t> FlashRange(const ChipSimulator& chip, uint32_t start, size_t size);
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+// A firmware image of pseudo-random bytes closed by its CRC32.
+std::vector<uint8_t> Firmware(uint32_t seed);
 
 }  // namespace ktp::test

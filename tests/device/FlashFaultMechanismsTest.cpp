@@ -16,12 +16,6 @@ namespace {
 
 using Fate = RecordingDevice::Fate;
 
-std::vector<uint8_t> Firmware(uint32_t seed) {
-    auto image = PatternBytes(kFirmwareImageSize, seed);
-    SealWithCrc(image);
-    return image;
-}
-
 // A page read command, with the write disable it carries while reads go on (or without it).
 bool IsReadCommand(const std::string& described) {
     return described == "W 01 30 42" || described == "W 01 30 02";

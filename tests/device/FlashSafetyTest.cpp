@@ -18,12 +18,6 @@ namespace ktp::test {
 
 namespace {
 
-std::vector<uint8_t> Firmware(uint32_t seed) {
-    auto image = PatternBytes(kFirmwareImageSize, seed);
-    SealWithCrc(image);
-    return image;
-}
-
 // A page read whose command could not be given, or whose completion was never seen, leaves the
 // caller's preset alone and says so, although the read buffer holds the page read before.
 struct ReadFault {
