@@ -1,28 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // A project file: opened, every item shown, saved again. What must hold: a project is read whole
 // or refused (a refused file leaves the page as it was, an opened one lost no command to a full
-// table), a project that opens with a command saves and opens again, and its log grows no
+// table; a value holding a section marker is refused), a project that opens with a command
+// saves and opens again, and its log grows no
 // faster than the input (floods of one message are summarised).
 #include "FuzzSupport.h"
 #include "base/TextFile.h"
 #include "config/Catalogue.h"
 #include "config/ParameterList.h"
 #include "project/ProjectFile.h"
-
-namespace {
-
-// How often a section's start marker stands in the file. The reader finds a marker anywhere in
-// a line, so a value that holds one (read from a file that held it) cannot read back as it was
-// saved; such a file is left out of the reopening check.
-size_t Markers(const std::string& text) {
-    size_t count = 0;
-    for (size_t at = text.find("_START]"); at != std::string::npos;
-         at = text.find("_START]", at + 1))
-        ++count;
-    return count;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ktp::StringLog log;
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KTP_FUZZ_CHECK(log.Text().find(ktp::kTableFullMessage) == std::string::npos);
     const auto savedText =
         saved ? ktp::ReadFileBytes(ktp::fuzz::WorkDir() / "saved.xml", 1 << 24) : std::nullopt;
-    if (savedText && Markers(*savedText) == 3) {
+    if (savedText) {
         ktp::StringLog againLog;
         ktp::DataList again(againLog, ktp::fuzz::WorkDir());
         KTP_FUZZ_CHECK(ktp::OpenProject(again, ktp::fuzz::WorkDir() / "saved.xml"));

@@ -149,6 +149,14 @@ BurnHexDlg::BurnHexDlg(ConfigurationPage& page, FileDialogs& dialogs, QWidget* p
                 project.AppendLog(Format(kUsbPdCancelledFormat, "Program"));
                 return;
             }
+        } else if (logic_.startEnabled()) {
+            // A HEX file is checked by its own records, as the chip will get them.
+            const std::string question = HexFileDataQuestion(project);
+            if (!question.empty() &&
+                dialogs_.Ask(this, FromCore(question), false) != FileDialogs::Reply::kYes) {
+                project.AppendLog(kHexFileRulesCancelledLine);
+                return;
+            }
         }
         logic_.PressStart();
         ShowState();

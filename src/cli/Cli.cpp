@@ -39,7 +39,7 @@ constexpr std::string_view kDeviceStatuses =
 constexpr CommandEntry kCommands[] = {
     {"new", "Create a project from a model's default list", DefineNew, kFileStatuses},
     {"show", "Print a project's command tree and values", DefineShow, kFileStatuses},
-    {"check", "Check a project against the USB PD rules", DefineCheck,
+    {"check", "Check a project or a customer HEX file against the USB PD rules", DefineCheck,
      "Exit status: 0 no errors (warnings are printed), 1 errors, or a project that cannot be\n"
      "read, 2 the command line was wrong."},
     {"set", "Set one value of a project as a user does in the window", DefineSet,

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// ktpcli check: the USB PD rules of a project, as the window reports them.
+// ktpcli check: the USB PD rules of a project, as the window reports them, or of the records
+// of a customer HEX file.
 #include <memory>
 
+#include "base/InputLimits.h"
 #include "base/TextFile.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "generate/DiffSources.h"
 #include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
 #include "state/DataList.h"
@@ -43,9 +46,20 @@ int RunCheck(Context& context, const CheckOptions& options) {
     DataList page(context.log, context.workDir, context.dataDir);
     std::error_code ec;
     const auto path = context.File(options.project);
-    if (!std::filesystem::is_regular_file(path, ec) || !OpenProject(page, path))
+    std::vector<Finding> findings;
+    // A customer HEX file is checked by its records, as a chip would get them.
+    if (const FileContent hex = ReadFileWithin(path, kMaxCustomerHexBytes);
+        hex && RecogniseFileKind(hex.bytes) == FileKind::kCustomerHex) {
+        std::string why;
+        auto found = CheckCustomerHex(page, hex.bytes, why);
+        if (!found)
+            return context.Fail(kFailed, "'" + FullPath(path) + "': " + why);
+        findings = std::move(*found);
+    } else if (!std::filesystem::is_regular_file(path, ec) || !OpenProject(page, path)) {
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
-    const std::vector<Finding> findings = CheckUsbPdRules(page);
+    } else {
+        findings = CheckUsbPdRules(page);
+    }
     if (options.json) {
         context.out << DumpJson(FindingsJson(FullPath(path), findings));
     } else {
@@ -60,7 +74,7 @@ int RunCheck(Context& context, const CheckOptions& options) {
 
 Runner DefineCheck(CLI::App& command) {
     auto options = std::make_shared<CheckOptions>();
-    command.add_option("PROJECT.xml", options->project, "the project file")
+    command.add_option("PROJECT.xml", options->project, "the project file, or a customer HEX file")
         ->required()
         ->check(FileName());
     command.add_flag("--json", options->json, "print the findings as JSON");
@@ -68,7 +82,10 @@ Runner DefineCheck(CLI::App& command) {
         "Checks the project against the USB PD rules (see the README's table of rules) and\n"
         "prints one line per finding: its severity, rule, command, parameter and message.\n"
         "Nothing is changed. The window shows the same findings after each edit, and generate\n"
-        "prints them before it writes.");
+        "prints them before it writes. A customer HEX file (generate's output, or read-config's)\n"
+        "is checked by its records as a chip gets them; the commands are named by the records\n"
+        "(\"Source power data objects at 0x1E000/PDO 1\") and a file that inspect does not call\n"
+        "sound is refused.");
     return [options](Context& context) { return RunCheck(context, *options); };
 }
 

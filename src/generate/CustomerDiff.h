@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "state/DataList.h"
 #include "generate/HexImage.h"
+#include "state/DataList.h"
 
 namespace ktp {
 

@@ -52,15 +52,6 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
     return text;
 }
 
-std::vector<uint32_t> Words(std::span<const uint8_t> record) {
-    std::vector<uint32_t> words;
-    const size_t payload = record[0] >= 1 ? record[0] - 1u : 0;  // bytes after the identifier
-    for (size_t at = 2; at + 4 <= 2 + payload && at + 4 <= record.size(); at += 4) {
-        words.push_back(WordAt(record, at));
-    }
-    return words;
-}
-
 DecodedObject StringObject(std::span<const uint8_t> descriptor) {
     DecodedObject object{"String descriptor", {}, std::nullopt, "string-descriptor"};
     const auto text = DecodeStringDescriptor(descriptor);
@@ -99,6 +90,17 @@ void DecodeVdos(DecodedRecord& record, const std::vector<uint32_t>& words) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> RecordWords(std::span<const uint8_t> record) {
+    std::vector<uint32_t> words;
+    if (record.empty())
+        return words;
+    const size_t payload = record[0] >= 1 ? record[0] - 1u : 0;  // bytes after the identifier
+    for (size_t at = 2; at + 4 <= 2 + payload && at + 4 <= record.size(); at += 4) {
+        words.push_back(WordAt(record, at));
+    }
+    return words;
+}
 
 std::string Physical(uint32_t milli, const char* unit) {
     const uint64_t hundredths = milli / 10u;
@@ -178,7 +180,7 @@ DecodedRecord DecodeRecord(std::span<const uint8_t> bytes, uint16_t hexAddress) 
     const size_t last = record.length;  // the checksum follows byte `last`
     record.storedChecksum = bytes[last + 1];
     record.expectedChecksum = ChecksumOf(bytes.first(last + 1));
-    const auto words = Words(bytes);
+    const auto words = RecordWords(bytes);
     const auto payload = bytes.subspan(2, last - 1);
 
     switch (record.identifier) {

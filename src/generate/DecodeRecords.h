@@ -75,6 +75,10 @@ DecodedObject DecodePdo(uint8_t identifier, uint32_t word, int number);
 // word is padding.
 std::vector<uint16_t> DecodeSvids(std::span<const uint32_t> words);
 
+// The 32-bit words of a record's payload (bytes 2 on, little-endian), as far as its length
+// byte says they go.
+std::vector<uint32_t> RecordWords(std::span<const uint8_t> record);
+
 DecodedRecord DecodeRecord(std::span<const uint8_t> record, uint16_t hexAddress);
 std::array<DecodedArea, 2> DecodeCustomerImage(const CustomerImage& image);
 

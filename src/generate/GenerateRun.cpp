@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "generate/GenerateRun.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
 #include "base/Text.h"
 #include "generate/CustomerArea.h"
+#include "generate/DecodeRecords.h"
+#include "generate/HexImage.h"
 #include "generate/HexWriter.h"
 #include "generate/RecordEncoders.h"
 #include "generate/TextExchange.h"
@@ -117,6 +120,25 @@ std::string GeneratedDataQuestion(DataList& page) {
         "The data to program break %d USB PD rule(s) of the project state they were generated "
         "from (see the log). Program anyway?",
         page.hexLinesErrors);
+}
+
+std::string HexFileDataQuestion(DataList& page) {
+    const DeviceState& device = page.device;
+    if (device.FlashStart != kCustomerFlashAddress || device.FlashLength == 0)
+        return {};
+    CustomerImage image;
+    const size_t length = std::min<size_t>(device.FlashLength, kCustomerImageBytes);
+    std::copy_n(device.FlashImage.begin(), length, image.bytes.begin());
+    std::fill_n(image.written.begin(), length, true);
+    const std::vector<Finding> findings = CheckCustomerRecords(page, DecodeCustomerImage(image));
+    for (const Finding& finding : findings)
+        page.AppendLog(FindingLine(finding) + "\r\n");
+    page.AppendLog(FindingsSummary(findings) + "\r\n");
+    const int errors = ErrorCount(findings);
+    if (errors == 0)
+        return {};
+    return Format("The HEX file's data break %d USB PD rule(s) (see the log). Program anyway?",
+                  errors);
 }
 
 bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output) {

@@ -37,4 +37,13 @@ std::string RegenerateQuestion(const DataList& page);
 // that came from a text import, which carry no project).
 std::string GeneratedDataQuestion(DataList& page);
 
+// Before Start programs a customer HEX file loaded into the page's device image: logs the USB
+// PD findings of its records (parameters named by the open project's lists) and returns the
+// question to ask when they hold errors; empty when there is nothing to ask (a firmware image
+// carries no customer records).
+std::string HexFileDataQuestion(DataList& page);
+// Logged when the user answers No to it.
+inline constexpr const char* kHexFileRulesCancelledLine =
+    "Program cancelled: the HEX file's data break USB PD rules.\r\n";
+
 }  // namespace ktp

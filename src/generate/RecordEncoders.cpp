@@ -48,7 +48,6 @@ void Refuse(DataList& page, int index, uint32_t identifier, const std::string& w
     page.generate.Failed = true;
 }
 
-
 // A value wider than its field would spill into the fields above it (99 as a supply type turns
 // a fixed PDO into an augmented one), so it is refused. A value that fits its field is encoded
 // even outside the catalogue's narrower limits: files written by hand or by other tools keep

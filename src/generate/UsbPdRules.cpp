@@ -79,28 +79,137 @@ const char* TypeName(uint32_t type) {
     }
 }
 
+// A command as the rules see it: from a project's tree, or from a record of a customer HEX
+// file (the record itself owns the words it holds, as a capabilities command owns its PDOs).
 struct Item {
     ItemId id = kNoItem;
-    int index = 0;  // CommandTable record
+    ItemId parent = kNoItem;
+    int index = 0;  // CommandTable record, or the record's number in the file
     uint32_t identifier = 0;
     uint32_t subIndex = 0;
     std::string path;
+    SlotTexts slots = {};
+    bool hasText = false;  // a Billboard string that is not empty
 };
+
+std::vector<Item> ProjectItems(const DataList& page) {
+    std::vector<Item> items;
+    if (page.rootItem == kNoItem)
+        return items;
+    for (ItemId id : page.tree.PreOrder(page.rootItem)) {
+        if (id == page.rootItem)
+            continue;
+        const int index = page.tree.Data(id);
+        const CommandRecord& record = page.commands.Get(index);
+        items.push_back({id, page.tree.Parent(id), index,
+                         static_cast<uint32_t>(RecordIdentifier(record)),
+                         static_cast<uint32_t>(RecordSubIndex(record)), ItemPath(page.tree, id),
+                         SlotsOf(page, index), !page.values.RowValue(index, 0).empty()});
+    }
+    return items;
+}
+
+// The words of a decoded field list back into value slots, as a project would hold them.
+SlotTexts SlotsOfWord(const WordLayout& layout, uint32_t word) {
+    const SlotNumbers numbers = DecodeWord(layout, word);
+    SlotTexts slots;
+    for (const WordField& field : layout.fields) {
+        const uint32_t value = numbers[static_cast<size_t>(field.slot)];
+        slots[static_cast<size_t>(field.slot)] =
+            field.base == FieldBase::kHex ? Format("0x%X", value) : Format("%u", value);
+    }
+    return slots;
+}
+
+// The name of a decoded object in a path: its title up to the colon ("PDO 1", "VDO 4").
+std::string ObjectName(const DecodedObject& object) {
+    return object.title.substr(0, object.title.find(':'));
+}
+
+bool HoldsText(const DecodedObject& object) {
+    for (const DecodedField& field : object.fields) {
+        if (field.name == "Text")
+            return field.value.size() > 2 && field.value.front() == '"';
+    }
+    return false;
+}
+
+std::vector<Item> RecordItems(const std::array<DecodedArea, 2>& areas) {
+    std::vector<Item> items;
+    int number = 0;
+    for (const DecodedArea& area : areas) {
+        for (const DecodedRecord& record : area.records) {
+            ++number;
+            if (!record.lengthValid)
+                continue;
+            Item owner;
+            owner.id = static_cast<ItemId>(items.size());
+            owner.index = number;
+            owner.identifier = record.identifier;
+            owner.path =
+                Format("%s at 0x%05X", record.kind.c_str(), kCustomerFlashBase + record.hexAddress);
+            if (record.identifier == record::kPortConfiguration && !record.objects.empty())
+                owner.slots =
+                    SlotsOfWord(*SettingLayout(record.identifier), *record.objects[0].word);
+            for (const DecodedObject& object : record.objects)
+                owner.hasText = owner.hasText || HoldsText(object);
+            items.push_back(owner);
+            auto child = [&](uint32_t subIndex, std::string name, SlotTexts slots) {
+                Item item = owner;
+                item.id = static_cast<ItemId>(items.size());
+                item.parent = owner.id;
+                item.subIndex = subIndex;
+                item.path = owner.path + "/" + name;
+                item.slots = std::move(slots);
+                items.push_back(std::move(item));
+            };
+            const bool pdos =
+                record.identifier == record::kSourcePdos || record.identifier == record::kSinkPdos;
+            if (record.identifier == record::kSvids && !record.objects.empty()) {
+                int n = 0;
+                for (const uint16_t svid : DecodeSvids(RecordWords(record.raw))) {
+                    SlotTexts slots;
+                    slots[2] = Format("0x%X", svid);
+                    child(1, Format("SVID %d", ++n), slots);
+                }
+                continue;
+            }
+            int extra = 0;
+            for (const DecodedObject& object : record.objects) {
+                if (!object.word)
+                    continue;
+                if (pdos) {
+                    // An augmented PDO has no layout here: the fixed one shows its type bits.
+                    const uint32_t sub =
+                        object.subIndex > 0 ? static_cast<uint32_t>(object.subIndex) : 1u;
+                    child(sub, ObjectName(object),
+                          SlotsOfWord(*PdoLayout(record.identifier, sub), *object.word));
+                } else if (IsIdentityRecord(record.identifier)) {
+                    // A word no product type calls for gets a sub-index of no VDO.
+                    const WordLayout* layout =
+                        object.subIndex > 0
+                            ? VdoLayout(record.identifier, static_cast<uint32_t>(object.subIndex))
+                            : nullptr;
+                    child(layout ? static_cast<uint32_t>(object.subIndex)
+                                 : record::kAmcVdo + static_cast<uint32_t>(++extra),
+                          ObjectName(object),
+                          layout ? SlotsOfWord(*layout, *object.word) : SlotTexts{});
+                } else if (object.subIndex == 1) {
+                    child(1, ObjectName(object),
+                          SlotsOfWord(*SettingLayout(record.identifier), *object.word));
+                }
+            }
+        }
+    }
+    return items;
+}
 
 class Checker {
   public:
-    explicit Checker(const DataList& page) : page_(page) {
-        if (page.rootItem == kNoItem)
-            return;
-        for (ItemId item : page.tree.PreOrder(page.rootItem)) {
-            if (item == page.rootItem)
-                continue;
-            const CommandRecord& record = page.commands.Get(page.tree.Data(item));
-            items_.push_back(
-                {item, page.tree.Data(item), static_cast<uint32_t>(RecordIdentifier(record)),
-                 static_cast<uint32_t>(RecordSubIndex(record)), ItemPath(page.tree, item)});
-        }
-    }
+    // `names` is the project whose catalogue names the parameters; a field it has no row for
+    // goes by its own name.
+    Checker(const DataList& names, std::vector<Item> items)
+        : page_(names), items_(std::move(items)) {}
 
     std::vector<Finding> Run() {
         PowerDataObjects();
@@ -131,7 +240,7 @@ class Checker {
     }
 
     uint32_t Number(const Item& item, int slot, FieldBase base) const {
-        const std::string& text = page_.values.Get(item.index, slot);
+        const std::string& text = item.slots[static_cast<size_t>(slot)];
         return base == FieldBase::kHex ? ReadHex(text) : ReadDec(text);
     }
 
@@ -146,7 +255,7 @@ class Checker {
     // Values too wide for their fields (generate refuses them) and values between two steps of
     // a field's unit (the chip gets the step below).
     void FieldValues(const Item& item, const WordLayout& layout) {
-        const SlotTexts slots = SlotsOf(page_, item.index);
+        const SlotTexts& slots = item.slots;
         for (const WordField& field : layout.fields) {
             const std::string name = ParameterName(page_, item.identifier, item.subIndex, field);
             const uint32_t value = Number(item, field.slot, field.base);
@@ -188,9 +297,8 @@ class Checker {
             if (layout == nullptr)
                 continue;
             FieldValues(item, *layout);
-            const uint32_t word =
-                PdoWord(item.identifier, item.subIndex, SlotsOf(page_, item.index));
-            const ItemId parent = page_.tree.Parent(item.id);
+            const uint32_t word = PdoWord(item.identifier, item.subIndex, item.slots);
+            const ItemId parent = item.parent;
             if (groups.empty() || groups.back().first->id != parent) {
                 const auto owner = std::find_if(items_.begin(), items_.end(),
                                                 [&](const Item& i) { return i.id == parent; });
@@ -376,8 +484,7 @@ class Checker {
         for (const Item& item : items_) {
             if (item.identifier != identifier || item.subIndex != 1)
                 continue;
-            const uint32_t word =
-                PdoWord(item.identifier, item.subIndex, SlotsOf(page_, item.index));
+            const uint32_t word = PdoWord(item.identifier, item.subIndex, item.slots);
             if (word >> 30 != kFixed)
                 continue;
             const SlotNumbers v = DecodeWord(*PdoLayout(identifier, 1), word);
@@ -504,8 +611,8 @@ class Checker {
                                         ? record::kDisplayPortMode
                                         : record::kCableDisplayPortMode;
             const Item* mode = FirstItem(modeId, 1);
-            const bool offersMode = mode != nullptr && EncodeWord(*SettingLayout(modeId),
-                                                                  SlotsOf(page_, mode->index)) != 0;
+            const bool offersMode =
+                mode != nullptr && EncodeWord(*SettingLayout(modeId), mode->slots) != 0;
             const bool modal = Number(header, kModalSlot, FieldBase::kDec) != 0;
             if (modal == offersMode)
                 continue;
@@ -569,11 +676,10 @@ class Checker {
                     wanted.insert(vdo.subIndex);
             }
             std::set<uint32_t> present;
-            const ItemId parent = page_.tree.Parent(header.id);
+            const ItemId parent = header.parent;
             for (const Item& item : items_) {
-                if (item.id == header.id || page_.tree.Parent(item.id) != parent ||
-                    item.identifier != header.identifier || item.subIndex < record::kAmaVdo ||
-                    item.subIndex > record::kAmcVdo) {
+                if (item.id == header.id || item.parent != parent ||
+                    item.identifier != header.identifier || item.subIndex < record::kAmaVdo) {
                     continue;
                 }
                 present.insert(item.subIndex);
@@ -622,7 +728,7 @@ class Checker {
                 continue;
             }
             const WordLayout& layout = *SettingLayout(item.identifier);
-            if (EncodeWord(layout, SlotsOf(page_, item.index)) == 0)
+            if (EncodeWord(layout, item.slots) == 0)
                 continue;  // an all-zero word writes no record
             displayPort = &item;
             DisplayPortCapabilities(item, layout);
@@ -642,7 +748,7 @@ class Checker {
     void DisplayPortCapabilities(const Item& item, const WordLayout& layout) {
         const uint32_t capability = Number(item, kPortCapabilitySlot, FieldBase::kDec);
         const bool receptacle = Number(item, kReceptacleSlot, FieldBase::kDec) != 0;
-        const SlotNumbers v = DecodeWord(layout, EncodeWord(layout, SlotsOf(page_, item.index)));
+        const SlotNumbers v = DecodeWord(layout, EncodeWord(layout, item.slots));
         auto any = [&](int first, int count) {
             for (int slot = first; slot < first + count; ++slot) {
                 if (v[static_cast<size_t>(slot)] != 0)
@@ -702,7 +808,7 @@ class Checker {
                                    std::pair{record::kProductString, "product"},
                                    std::pair{record::kSerialString, "serial"}}) {
             const auto found = std::find_if(items_.begin(), items_.end(), [&](const Item& i) {
-                return i.identifier == string.first && !page_.values.RowValue(i.index, 0).empty();
+                return i.identifier == string.first && i.hasText;
             });
             if (found == items_.end())
                 missing += std::string(missing.empty() ? "" : ", ") + string.second;
@@ -732,7 +838,25 @@ std::string Plural(int n, const char* what) {
 }  // namespace
 
 std::vector<Finding> CheckUsbPdRules(const DataList& page) {
-    return Checker(page).Run();
+    return Checker(page, ProjectItems(page)).Run();
+}
+
+std::vector<Finding> CheckCustomerRecords(const DataList& names,
+                                          const std::array<DecodedArea, 2>& areas) {
+    return Checker(names, RecordItems(areas)).Run();
+}
+
+std::optional<std::vector<Finding>> CheckCustomerHex(const DataList& names, std::string_view text,
+                                                     std::string& why) {
+    const CustomerImage image = ReadCustomerHex(text);
+    const std::array<DecodedArea, 2> areas = DecodeCustomerImage(image);
+    const std::vector<InspectProblem> problems = InspectProblems(image, areas);
+    if (!problems.empty()) {
+        why = Format("not a sound customer HEX file (%zu problem(s); inspect lists them)",
+                     problems.size());
+        return std::nullopt;
+    }
+    return CheckCustomerRecords(names, areas);
 }
 
 std::string FindingLine(const Finding& finding) {

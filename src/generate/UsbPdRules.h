@@ -5,9 +5,13 @@
 // generator would write and never change a stored value.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "generate/DecodeRecords.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -25,6 +29,19 @@ struct Finding {
 
 // Every finding of the project, in tree order.
 std::vector<Finding> CheckUsbPdRules(const DataList& page);
+
+// The rules on the records of a customer HEX file, as the chip gets them: each record stands
+// for the command that wrote it ("Source power data objects at 0x1E000/PDO 1"). `names` is a
+// project whose catalogue names the parameters (an empty page: the fields' own names). A
+// record whose length is out of range is left out; whether the file is sound is inspect's
+// question.
+std::vector<Finding> CheckCustomerRecords(const DataList& names,
+                                          const std::array<DecodedArea, 2>& areas);
+
+// The same for the text of a customer HEX file. Nothing, with the reason in `why`, for a file
+// that inspect does not call sound: its records are not what a chip would get.
+std::optional<std::vector<Finding>> CheckCustomerHex(const DataList& names, std::string_view text,
+                                                     std::string& why);
 
 // One line, e.g. "Error pdo-first-vsafe5v: KTP6190/Source Capabilities/PDO1, Voltage (mV): the
 // first source PDO must be a fixed 5 V supply (vSafe5V), not a fixed 20.00 V supply".

@@ -9,6 +9,7 @@
 #include "base/TextFile.h"
 #include "config/Catalogue.h"
 #include "config/ParameterList.h"
+#include "config/ValueEntry.h"
 #include "project/ChipModels.h"
 #include "project/EntryLine.h"
 
@@ -48,6 +49,24 @@ void ForEachProjectLine(std::string_view text, Visit&& visit) {
     }
 }
 
+// A marker's own line: "[NAME]", with blanks or tabs around it and a byte order mark before
+// it as editors elsewhere leave them.
+bool IsMarkerLine(std::string_view line, std::string_view marker) {
+    std::string text = Trimmed(line);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text = Trimmed(text.substr(3));
+    return text.size() == marker.size() + 2 && text.front() == '[' && text.back() == ']' &&
+           text.compare(1, marker.size(), marker) == 0;
+}
+// A line as a log line shows it: printable ASCII, cut after 60 characters.
+std::string ShownLine(std::string_view line) {
+    constexpr size_t kShown = 60;
+    std::string out;
+    for (const char c : line.substr(0, kShown))
+        out += c >= ' ' && c < 0x7F ? c : '?';
+    return line.size() > kShown ? out + "..." : out;
+}
+
 // The reader's walk over the three sections: each non-empty line inside a section goes to that
 // section's parser, in the order the markers are tested.
 template <typename Project, typename Command, typename Data>
@@ -80,6 +99,16 @@ void WalkSections(std::string_view text, Project&& onProject, Command&& onComman
 // would load only in part is never opened (and so never saved cut short).
 std::string ProjectRefusal(std::string_view text, const std::filesystem::path& name) {
     std::string refusal = NulByteLine(text, FullPath(name));
+    if (!refusal.empty())
+        return refusal;
+    ForEachProjectLine(text, [&](std::string_view line) {
+        for (const std::string_view marker : kProjectSectionMarkers) {
+            if (refusal.empty() && HasMarker(line, marker) && !IsMarkerLine(line, marker)) {
+                refusal = Format(kMarkerInEntryFormat, FullPath(name).c_str(),
+                                 std::string(marker).c_str(), ShownLine(line).c_str());
+            }
+        }
+    });
     if (!refusal.empty())
         return refusal;
     int projectEntries = 0;

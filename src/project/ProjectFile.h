@@ -46,6 +46,10 @@ inline constexpr const char* kChipMismatchFormat =
 // A project entry whose name is no model name is opened as the model of its number.
 inline constexpr const char* kChipNameRepairedFormat =
     "Chip name \"%s\" is no chip model, project opened as %s\r\n";
+// A line that holds a section marker's name beside other text (a value edited in by hand): the
+// reader would take it as the marker and read the rest of the file into the wrong section.
+inline constexpr const char* kMarkerInEntryFormat =
+    "%s holds the section marker %s inside the line \"%s\"; not opened";
 inline constexpr const char* kTooManyRecordsFormat =
     "%s holds %d records, more than the %d of the command table; not opened";
 

@@ -26,6 +26,7 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "device/ChipSimulator.h"
+#include "state/CommandTree.h"
 
 namespace fs = std::filesystem;
 using namespace ktp::app;
@@ -62,6 +63,7 @@ class BurnHexDlgTest : public QObject {
     void dumpDispatchIsCaseSensitive();
     void closingOrExitingDuringARunLetsItFinish();
     void startNamesAndChecksWhatItPrograms();
+    void hexFileIsCheckedByItsRecords();
 
   private:
     ConfigurationPage& Page() { return window_->View().Configuration(); }
@@ -356,6 +358,40 @@ void BurnHexDlgTest::startNamesAndChecksWhatItPrograms() {
     QCOMPARE(CustomerFlash(device.FlashLength),
              QByteArray(reinterpret_cast<const char*>(device.FlashImage.data()),
                         static_cast<qsizetype>(device.FlashLength)));
+}
+
+// A HEX file as Start's source is checked by its own records before it is programmed.
+void BurnHexDlgTest::hexFileIsCheckedByItsRecords() {
+    window_->View().OpenProjectFile(dir_->filePath("KTP6190.xml"));
+    ktp::DataList& page = Page().Page();
+    const auto pdo1 = ktp::FindItems(page.tree, "KTP6190/Source Capabilities/PDO1");
+    QCOMPARE(pdo1.size(), size_t{1});
+    page.values.SetRowValue(page.tree.Data(pdo1.front()), 7, "20000");
+    dialogs_.answers = {"yes", dir_->filePath("broken.hex")};  // generate anyway, and where
+    window_->Command(32786)->trigger();
+    QVERIFY(QFile::exists(dir_->filePath("broken.hex")));
+    WithDialog([&](QDialog& dialog) {
+        In<QComboBox>(dialog, "1012")->setCurrentIndex(1);
+        dialogs_.answers = {dir_->filePath("broken.hex")};
+        In<QPushButton>(dialog, "1023")->click();
+        auto* start = In<QPushButton>(dialog, "1024");
+        QVERIFY(start->isEnabled());
+        dialogs_.asked.clear();
+        dialogs_.answers = {"no"};
+        start->click();
+        QCOMPARE(dialogs_.asked.size(), 1);
+        QCOMPARE(dialogs_.asked[0], QStringLiteral("ask The HEX file's data break 1 USB PD rule(s) "
+                                                   "(see the log). Program anyway?"));
+        QVERIFY2(Log().contains("Error pdo-first-vsafe5v: Source power data objects at "
+                                "0x1E000/PDO 1, Voltage (mV): the first source PDO must be a "
+                                "fixed 5 V supply (vSafe5V), not a fixed 20.00 V supply\n"),
+                 qPrintable(Log()));
+        QVERIFY(Log().endsWith("Program cancelled: the HEX file's data break USB PD rules.\n"));
+        QVERIFY(!Page().Session().run.Active());
+        dialogs_.answers = {"yes"};
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(Log()), 60000);
+    });
 }
 
 QTEST_MAIN(BurnHexDlgTest)

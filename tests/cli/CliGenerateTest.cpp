@@ -2,6 +2,7 @@
 // ktpcli generate, export-text, import-text and inspect, in process.
 #include <nlohmann/json.hpp>
 
+#include "base/TextFile.h"
 #include "cli/CliFixture.h"
 
 namespace ktp::test {
@@ -200,6 +201,20 @@ TEST_F(CliGenerate, CheckReportsTheRulesAndStrictGenerateRefusesErrors) {
     WriteFile(dir / "one.xml", project);
     EXPECT_EQ(Run("check one.xml"), 0) << out;
     EXPECT_EQ(Run("generate one.xml -o one.hex --strict"), 0) << out << err;
+
+    // A customer HEX file is checked by its records; one that inspect refuses is not checked.
+    EXPECT_EQ(Run("check one.hex"), 0) << out << err;
+    EXPECT_EQ(Run("check out.hex"), 1);
+    EXPECT_NE(out.find("Error pdo-duplicate: Source power data objects at 0x1E000/PDO 2: offers "
+                       "the same fixed supply as Source power data objects at 0x1E000/PDO 1\n"),
+              std::string::npos)
+        << out;
+    std::string damaged = ReadFile(dir / "out.hex");
+    damaged[damaged.find(":10E000") + 12] ^= 1;
+    WriteFile(dir / "damaged.hex", damaged);
+    EXPECT_EQ(Run("check damaged.hex"), 1);
+    EXPECT_EQ(err, "ktpcli: '" + FullPath(dir / "damaged.hex") +
+                       "': not a sound customer HEX file (3 problem(s); inspect lists them)\n");
 
     // Nothing to read: one line and 1; no project named: 2.
     EXPECT_EQ(Run("check missing.xml"), 1);

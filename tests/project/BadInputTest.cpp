@@ -156,6 +156,14 @@ TEST_F(BadInputTest, FilesThatAreNoProjectOfAKnownModelLeaveTheOpenProjectAlone)
          full + " names the chip KTP5281 but the model number x of the KTP6190; not opened"},
         {"[PROJECT_LIST_START]\n{KTP6190, 7}\n[PROJECT_LIST_END]\n",
          full + " has the model number 7, which is no known chip model; not opened"},
+        // A value edited in by hand that holds a section marker: the reader would end the
+        // section there and open the project without the values after it.
+        {ReplaceAll(good, "{1,1,7}", "{1,1,a[DATA_VALUE_END]\tb}\n{1,2,8}"),
+         full + " holds the section marker DATA_VALUE_END inside the line "
+                "\"{1,1,a[DATA_VALUE_END]?b}\"; not opened"},
+        {ReplaceAll(good, "{Setting,", "{PROJECT_LIST_START,"),
+         full + " holds the section marker PROJECT_LIST_START inside the line "
+                "\"{PROJECT_LIST_START,0x07,0,0,0,0}\"; not opened"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -169,6 +177,10 @@ TEST_F(BadInputTest, FilesThatAreNoProjectOfAKnownModelLeaveTheOpenProjectAlone)
         EXPECT_EQ(page.projectFile, dir / "good.xml");
         EXPECT_EQ(page.view.configurationTabCaption, "good.xml");
     }
+    // A marker's own line may stand between blanks, after a byte order mark.
+    test::WriteFile(dir / "p.xml",
+                    "\xEF\xBB\xBF" + ReplaceAll(good, "[DATA_VALUE_END]", " \t[DATA_VALUE_END] "));
+    EXPECT_TRUE(OpenProject(page, dir / "p.xml")) << log.Text();
 }
 
 TEST_F(BadInputTest, ProjectBytesOpenAsTheFileDoes) {

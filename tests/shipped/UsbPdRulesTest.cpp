@@ -4,9 +4,13 @@
 // appeared and what went away; and no rule changes a stored value.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ShippedData.h"
 #include "config/ParameterList.h"
 #include "config/ShapeEditors.h"
+#include "generate/GenerateRun.h"
+#include "generate/HexWriter.h"
 #include "generate/UsbPdRules.h"
 #include "project/ProjectFile.h"
 
@@ -287,6 +291,22 @@ TEST(UsbPdRules, EveryBreachGivesItsFindingWordedExactly) {
         EXPECT_EQ(f.Lines(), c.expected);
         ASSERT_TRUE(SaveProject(f.page, kSaveFile, f.dir / "after.xml"));
         EXPECT_EQ(ReadFile(f.dir / "after.xml"), ReadFile(f.dir / "before.xml"));
+        // The records generated from the project break the same rules, the same number of
+        // times: a HEX file is checked as the chip gets it (a value between two steps of its
+        // field is the step below there, and a value too wide for its field generates nothing).
+        if (!BuildCustomerData(f.page))
+            continue;
+        std::string why;
+        const auto fromRecords = CheckCustomerHex(f.page, HexFileText(f.page.hexLines), why);
+        ASSERT_TRUE(fromRecords) << why;
+        std::multiset<std::string> projectRules, recordRules;
+        for (const Finding& finding : CheckUsbPdRules(f.page)) {
+            if (finding.rule != "field-unit-step")
+                projectRules.insert(finding.rule + " " + finding.parameter);
+        }
+        for (const Finding& finding : *fromRecords)
+            recordRules.insert(finding.rule + " " + finding.parameter);
+        EXPECT_EQ(recordRules, projectRules);
     }
 }
 
