@@ -13,6 +13,7 @@
 
 #include "app/ConfigurationPage.h"
 #include "app/FileDialogs.h"
+#include "app/GuardedApplication.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
@@ -49,26 +50,6 @@ constexpr const char* kHelp =
     "folder's Files/ folder, else from the installed data folder (../share/ktptool beside\n"
     "the program's folder).\n";
 
-// An operation that runs out of memory is stopped where Qt hands it the event, and said in the
-// log; the window stays usable, and no file is left half-written (files are replaced whole).
-class Application : public QApplication {
-  public:
-    using QApplication::QApplication;
-    ktp::LogSink* log = nullptr;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::bad_alloc&) {
-            std::cerr << "ktptool: "
-                      << ktp::kOutOfMemoryLine.substr(0, ktp::kOutOfMemoryLine.size() - 2) << "\n";
-            if (log != nullptr)
-                log->Append(ktp::kOutOfMemoryLine);
-            return false;
-        }
-    }
-};
-
 int Main(int argc, char* argv[]);
 
 }  // namespace
@@ -97,7 +78,7 @@ int Main(int argc, char* argv[]) {
         }
     }
 
-    Application application(argc, argv);
+    ktp::app::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KTPTool"));
     QApplication::setApplicationVersion(QStringLiteral(KTP_VERSION));
     // The desktop entry's name, so that the desktop shows the entry's icon for the window.
@@ -120,7 +101,7 @@ int Main(int argc, char* argv[]) {
 
     ktp::app::QtFileDialogs dialogs;
     ktp::app::MainWindow window(workDir, dialogs, {}, nullptr, data.folder);
-    application.log = &window.View().Configuration().Page().log;
+    application.SetLog(&window.View().Configuration().Page().log);
     window.show();
     if (!words.isEmpty())
         window.View().OpenProjectFile(QFileInfo(words[0]).absoluteFilePath());
