@@ -12,6 +12,7 @@
 #include "state/RecordTable.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFields.h"
+#include "vif/VifSettings.h"
 
 namespace ktp {
 
@@ -95,28 +96,17 @@ class FieldList {
         if (!value.value.empty())
             attribute = value.value;
         fields_.push_back({name, attribute, value.text, {}});
-        // Fields worked out from others follow the field they belong beside.
-        for (auto it = after_.begin(); it != after_.end();) {
-            if (it->first == name) {
-                fields_.push_back(it->second);
-                written_[it->second.name] = it->second.value.value_or("");
-                it = after_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    }
+    void Add(const std::string& name, bool yes) {
+        Add(name, {yes ? "true" : "false", yes ? "YES" : "NO"}, "");
+    }
+    void Add(const std::string& name, uint32_t number) {
+        Add(name, {std::to_string(number), ""}, "");
     }
 
-    void PutAfter(std::string anchor, VifElement element) {
-        after_.emplace_back(std::move(anchor), std::move(element));
-    }
+    bool Written(const std::string& name) const { return written_.count(name) != 0; }
 
-    std::vector<VifElement> Take() {
-        for (auto& [anchor, element] : after_)
-            fields_.push_back(std::move(element));
-        after_.clear();
-        return std::move(fields_);
-    }
+    std::vector<VifElement> Take() { return std::move(fields_); }
 
   private:
     const DataList& page_;
@@ -124,16 +114,7 @@ class FieldList {
     std::map<std::string, std::string> written_;
     std::map<std::string, std::string> sources_;
     std::vector<VifElement> fields_;
-    std::vector<std::pair<std::string, VifElement>> after_;
 };
-
-VifElement Bool(std::string name, bool yes) {
-    return {std::move(name), yes ? "true" : "false", yes ? "YES" : "NO", {}};
-}
-
-VifElement Number(std::string name, uint32_t value) {
-    return {std::move(name), std::to_string(value), {}, {}};
-}
 
 // The highest power of the fixed PDOs of a Capabilities command, in mW.
 uint32_t HighestFixedPower(const DataList& page, const std::vector<Command>& commands,
@@ -257,11 +238,10 @@ void AddSvids(const DataList& page, const std::vector<Command>& commands, bool c
         return;
     const std::vector<Command> svids = SubItemsOf(page, commands, record::kSvids);
     const std::string tail = cable ? "" : "_SOP";
-    const std::string anchor = cable ? "Max_VBUS_Voltage_Vdm_V2" : "bcdDevice_SOP";
     const auto count = static_cast<uint32_t>(svids.size());
-    fields.PutAfter(anchor, Bool(cable ? "SVID_Fixed" : "SVID_Fixed_SOP", true));
-    fields.PutAfter(anchor, Number(cable ? "Cable_Num_SVIDs_Min" : "Num_SVIDs_Min_SOP", count));
-    fields.PutAfter(anchor, Number(cable ? "Cable_Num_SVIDs_Max" : "Num_SVIDs_Max_SOP", count));
+    fields.Add(cable ? "SVID_Fixed" : "SVID_Fixed_SOP", true);
+    fields.Add(cable ? "Cable_Num_SVIDs_Min" : "Num_SVIDs_Min_SOP", count);
+    fields.Add(cable ? "Cable_Num_SVIDs_Max" : "Num_SVIDs_Max_SOP", count);
     if (svids.empty())
         return;
     const auto mode = DisplayPortMode(
@@ -285,6 +265,104 @@ void AddSvids(const DataList& page, const std::vector<Command>& commands, bool c
                        "SVID_Num_Modes_Min%s and SVID_Num_Modes_Max%s",
                        tail.c_str(), svid, tail.c_str(), tail.c_str()));
         }
+    }
+}
+
+// A port whose DisplayPort mode says it is no receptacle is a plug (an adapter on its own
+// cable); every other port is a receptacle.
+bool IsPlug(const DataList& page, const std::vector<Command>& commands) {
+    std::vector<std::string> quiet;
+    const auto mode = DisplayPortMode(page, commands, record::kDisplayPortMode, quiet);
+    return mode && (*mode & (1u << 6)) == 0;
+}
+
+// Facts that follow from the chip family or from other fields, beside the general ones.
+void AddWorkedOutFields(const DataList& page, const std::vector<Command>& commands, bool cable,
+                        FieldList& fields) {
+    fields.Add("PD_Spec_Revision_Major", uint32_t{3});
+    if (cable) {
+        fields.Add("ID_Header_Connector_Type", {"3", "USB Type-C Plug"}, "");
+        return;
+    }
+    // No USB4, and only the Standard Power Range: augmented PDOs are not configurable.
+    fields.Add("Enter_USB_Supported", false);
+    if (FirstOf(commands, record::kSourcePdos, 0))
+        fields.Add("EPR_Supported_As_Src", false);
+    if (FirstOf(commands, record::kSinkPdos, 0))
+        fields.Add("EPR_Supported_As_Snk", false);
+    if (const Command* header = FirstOf(commands, record::kIdentity, 1)) {
+        fields.Add("ID_Header_Connector_Type_SOP",
+                   IsPlug(page, commands) ? VifValue{"3", "USB Type-C Plug"}
+                                          : VifValue{"2", "USB Type-C Receptacle"},
+                   "");
+        fields.Add("Host_Supports_USB_Data", ReadDec(Slot(page, *header, 0)) != 0);
+        fields.Add("Device_Supports_USB_Data", ReadDec(Slot(page, *header, 1)) != 0);
+    }
+}
+
+// The fields no project holds: vif.ini's value, else a guess that is named in a warning. A
+// guess follows the project where it can (a plug has a captive cable, a source's product
+// offers the port's power).
+void AddSettings(const DataList& page, const std::vector<Command>& commands, bool cable,
+                 const VifIdentity& identity, FieldList& fields,
+                 std::vector<std::string>& warnings) {
+    const Command* header = FirstOf(commands, record::kIdentity, 1);
+    const Command* port = FirstOf(commands, record::kPortConfiguration, 0);
+    const auto row = [&](const Command* command, int at) {
+        return command ? ReadDec(Slot(page, *command, at)) : 0u;
+    };
+    const bool source = FirstOf(commands, record::kSourcePdos, 0) != nullptr;
+    const bool sink = FirstOf(commands, record::kSinkPdos, 0) != nullptr;
+    const auto applies = [&](VifRole role) {
+        switch (role) {
+            case VifRole::kPort:
+                return !cable;
+            case VifRole::kSource:
+                return !cable && source;
+            case VifRole::kSink:
+                return !cable && sink;
+            case VifRole::kDualRole:
+                return !cable && port && row(port, 0) == 2;
+            case VifRole::kHost:
+                return !cable && header && row(header, 0) != 0;
+            case VifRole::kDevice:
+                return !cable && header && row(header, 1) != 0;
+            case VifRole::kCable:
+                return cable;
+        }
+        return false;
+    };
+    const std::map<std::string_view, uint32_t> guesses = {
+        {"Captive_Cable", IsPlug(page, commands) ? 1u : 0u},
+        {"Attempts_Discov_SOP", row(header, 4) != 0 ? 1u : 0u},
+        {"Type_C_Power_Source", source ? 0u : 1u},
+        {"Product_Total_Source_Power_mW", HighestFixedPower(page, commands, record::kSourcePdos)},
+    };
+    for (const VifSetting& setting : VifSettings()) {
+        const std::string name(setting.element);
+        if (!applies(setting.role) || fields.Written(name))
+            continue;
+        uint32_t value = setting.fallback;
+        if (const auto given = identity.settings.find(name); given != identity.settings.end()) {
+            value = given->second;
+        } else {
+            if (const auto guess = guesses.find(setting.element); guess != guesses.end())
+                value = guess->second;
+            const std::string_view text = VifSettingText(setting, value);
+            const std::string shown = setting.boolean ? std::string(text)
+                                      : text.empty()
+                                          ? std::to_string(value)
+                                          : Format("%u (%s)", value, std::string(text).c_str());
+            warnings.push_back(
+                Format("%s is not known; written as %s: set it in %s beside the "
+                       "project if the product differs",
+                       name.c_str(), shown.c_str(), kVifIniName));
+        }
+        const std::string_view text = VifSettingText(setting, value);
+        if (setting.boolean)
+            fields.Add(name, value != 0);
+        else
+            fields.Add(name, {std::to_string(value), std::string(text)}, "");
     }
 }
 
@@ -341,6 +419,8 @@ VifIdentity MergeIdentity(const VifIdentity& given, const VifIdentity& fallback)
         merged.certificationType = given.certificationType;
     if (given.connectorType)
         merged.connectorType = given.connectorType;
+    for (const auto& [name, value] : given.settings)
+        merged.settings[name] = value;
     return merged;
 }
 
@@ -376,9 +456,35 @@ bool SetIdentityField(VifIdentity& identity, std::string_view key, std::string_v
         (certification ? identity.certificationType : identity.connectorType) = choice;
         return true;
     }
+    if (const VifSetting* setting = FindVifSetting(key)) {
+        const std::string upper = ToUpper(value);
+        std::optional<uint32_t> number;
+        if (setting->boolean) {
+            if (upper == "YES" || upper == "TRUE" || upper == "1")
+                number = 1;
+            else if (upper == "NO" || upper == "FALSE" || upper == "0")
+                number = 0;
+        } else if (!setting->choices.empty()) {
+            number = ReadChoice(setting->choices, value);
+        } else {
+            number = ReadVifNumber(value);
+        }
+        if (!number || *number > setting->maximum) {
+            why = Format("%s takes %s, not '%s'", std::string(key).c_str(),
+                         setting->boolean ? "YES or NO"
+                         : !setting->choices.empty()
+                             ? ChoiceList(setting->choices).c_str()
+                             : Format("a number from 0 to %u", setting->maximum).c_str(),
+                         PrintableName(value).c_str());
+            return false;
+        }
+        identity.settings[std::string(key)] = *number;
+        return true;
+    }
     why = Format(
         "'%s' is no field of vif.ini (Vendor_Name, Model_Part_Number, Product_Revision, "
-        "TID, Certification_Type, Connector_Type)",
+        "TID, Certification_Type, Connector_Type, or a VIF component field that a project "
+        "does not hold, such as Port_Battery_Powered)",
         PrintableName(key).c_str());
     return false;
 }
@@ -463,53 +569,39 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
                "");
     fields.Add("USB_PD_Support", {"true", "YES"}, "");
     AddGeneralFields(page, commands, cable, fields);
+    AddWorkedOutFields(page, commands, cable, fields);
 
     // Fields worked out from others: the alternate mode roles from the product types, the
     // number of PDOs from the lists.
-    if (const Command* header = FirstOf(commands, record::kIdentity, 1)) {
-        fields.PutAfter("Type_C_Sources_VCONN", Bool("Type_C_Is_Alt_Mode_Controller",
-                                                     ReadDec(Slot(page, *header, 4)) == 4));
-        fields.PutAfter("Type_C_Sources_VCONN",
-                        Bool("Type_C_Is_Alt_Mode_Adapter", ReadDec(Slot(page, *header, 2)) == 5));
-    }
-    if (FirstOf(commands, record::kSourcePdos, 0)) {
-        fields.PutAfter(
-            "USB_Suspend_May_Be_Cleared",
-            Number("Num_Src_PDOs",
-                   static_cast<uint32_t>(SubItemsOf(page, commands, record::kSourcePdos).size())));
-    }
-    if (FirstOf(commands, record::kSinkPdos, 0)) {
-        fields.PutAfter(
-            "FR_Swap_Reqd_Type_C_Current_As_Initial_Source",
-            Number("Num_Snk_PDOs",
-                   static_cast<uint32_t>(SubItemsOf(page, commands, record::kSinkPdos).size())));
+    const Command* header = FirstOf(commands, record::kIdentity, 1);
+    if (header) {
+        fields.Add("Type_C_Is_Alt_Mode_Controller", ReadDec(Slot(page, *header, 4)) == 4);
+        fields.Add("Type_C_Is_Alt_Mode_Adapter", ReadDec(Slot(page, *header, 2)) == 5);
     }
     VifElement lists;
+    for (const int identifier :
+         {static_cast<int>(record::kSinkPdos), static_cast<int>(record::kSourcePdos)}) {
+        if (FirstOf(commands, identifier, 0)) {
+            fields.Add(identifier == record::kSinkPdos ? "Num_Snk_PDOs" : "Num_Src_PDOs",
+                       static_cast<uint32_t>(SubItemsOf(page, commands, identifier).size()));
+            AddPdoList(page, commands, identifier, lists, warnings);
+        }
+    }
     AddSvids(page, commands, cable, fields, lists, warnings);
 
     for (const VifField& field : VifComponentFields()) {
         if (const Command* command = FirstOf(commands, field.identifier, field.subIndex))
             fields.Put(field, *command);
     }
+    AddSettings(page, commands, cable, identity, fields, warnings);
     component.children = fields.Take();
-    // Each PDO list follows its Num_*_PDOs, as the USB-IF's editor writes them.
-    struct PdoList {
-        uint32_t identifier;
-        const char* count;
-    };
-    for (const PdoList pdoList : {PdoList{record::kSinkPdos, "Num_Snk_PDOs"},
-                                  PdoList{record::kSourcePdos, "Num_Src_PDOs"}}) {
-        VifElement holder;
-        AddPdoList(page, commands, static_cast<int>(pdoList.identifier), holder, warnings);
-        if (holder.children.empty())
-            continue;
-        auto& children = component.children;
-        const auto at = std::find_if(children.begin(), children.end(),
-                                     [&](const VifElement& e) { return e.name == pdoList.count; });
-        children.insert(at == children.end() ? at : at + 1, std::move(holder.children.front()));
-    }
     for (VifElement& list : lists.children)
         component.children.push_back(std::move(list));
+    // In the order of the USB-IF's editor, each list after its count.
+    std::stable_sort(component.children.begin(), component.children.end(),
+                     [](const VifElement& a, const VifElement& b) {
+                         return VifComponentRank(a.name) < VifComponentRank(b.name);
+                     });
 
     for (const std::string& line : request.extraWarnings)
         warnings.push_back(line);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +27,17 @@ struct VifIdentity {
     std::optional<std::string> tid;
     std::optional<uint32_t> certificationType;
     std::optional<uint32_t> connectorType;
+    // Component fields that no project holds (VifSettings.h), by element name.
+    std::map<std::string, uint32_t> settings;
 };
 
 // `given` where it holds a field, else `fallback`.
 VifIdentity MergeIdentity(const VifIdentity& given, const VifIdentity& fallback);
 
 // Sets the field named by `key` (a VIF element name: Vendor_Name, Model_Part_Number,
-// Product_Revision, TID, Certification_Type, Connector_Type) from `text`. False with the reason
+// Product_Revision, TID, Certification_Type, Connector_Type, or a component field that no
+// project holds, such as Port_Battery_Powered) from `text`: a boolean as YES or NO, a number in
+// decimal or as its enumeration's text. False with the reason
 // (no line end) for an unknown key or a value the field does not take.
 bool SetIdentityField(VifIdentity& identity, std::string_view key, std::string_view text,
                       std::string& why);

@@ -16,7 +16,9 @@
 #include "project/ProjectDialog.h"
 #include "state/RecordTable.h"
 #include "vif/VifCommands.h"
+#include "vif/VifExport.h"
 #include "vif/VifFields.h"
+#include "vif/VifSettings.h"
 
 namespace ktp {
 
@@ -130,11 +132,26 @@ class Importer {
         for (const char* derived :
              {"PD_Specification_Revision", "USB4_Supported", "SOP_Capable", "SOP_P_Capable",
               "Responds_To_Discov_SOP_UFP", "Responds_To_Discov_SOP_DFP", "Type_C_Can_Act_As_Host",
-              "Type_C_Can_Act_As_Device", "PD_Power_As_Source", "PD_Power_As_Sink", "RP_Value"})
+              "Type_C_Can_Act_As_Device", "PD_Power_As_Source", "PD_Power_As_Sink", "RP_Value",
+              "PD_Spec_Revision_Major", "Enter_USB_Supported", "EPR_Supported_As_Src",
+              "EPR_Supported_As_Snk", "ID_Header_Connector_Type_SOP", "ID_Header_Connector_Type",
+              "Host_Supports_USB_Data", "Device_Supports_USB_Data"})
             handled_.insert(derived);
         for (const VifElement& child : component.children) {
-            if (!handled_.count(child.name))
-                NotTaken(Label(child), "a project holds no such value");
+            if (handled_.count(child.name))
+                continue;
+            // A field that vif.ini holds for the export: its usual value goes without a word.
+            if (const VifSetting* setting = FindVifSetting(child.name)) {
+                const std::string usual = setting->boolean ? (setting->fallback ? "true" : "false")
+                                                           : std::to_string(setting->fallback);
+                if (child.value == usual)
+                    continue;
+                NotTaken(Label(child), Format("a project holds no such value; %s beside the "
+                                              "project can",
+                                              kVifIniName));
+                continue;
+            }
+            NotTaken(Label(child), "a project holds no such value");
         }
         page_.history.Reset(page_, false);
     }

@@ -14,6 +14,7 @@
 #include "app/ConfigurationPage.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
+#include "vif/VifSettings.h"
 
 namespace fs = std::filesystem;
 using namespace ktp::app;
@@ -97,9 +98,14 @@ void VifMenuTest::theFileMenuOffersBoth() {
 
 void VifMenuTest::exportWritesTheVifWithTheSettingsBesideTheProject() {
     OpenExample("KTP6190.xml");
-    Write("projects/vif.ini",
-          "Vendor_Name = ACME Tools\nModel_Part_Number = Dock\n"
-          "Product_Revision = B\nTID = 7\nCertification_Type = 0\n");
+    std::string ini =
+        "Vendor_Name = ACME Tools\nModel_Part_Number = Dock\n"
+        "Product_Revision = B\nTID = 7\nCertification_Type = 0\nPort_Battery_Powered = YES\n";
+    for (const ktp::VifSetting& setting : ktp::VifSettings()) {
+        if (setting.element != "Port_Battery_Powered")
+            ini += std::string(setting.element) + " = " + std::to_string(setting.fallback) + "\n";
+    }
+    Write("projects/vif.ini", ini);
     dialogs_.answers = {Path("port.xml")};
     window_->Command(32790)->trigger();
     QCOMPARE(dialogs_.asked, QStringList{"save VIF File(*.xml) xml"});
@@ -107,6 +113,8 @@ void VifMenuTest::exportWritesTheVifWithTheSettingsBesideTheProject() {
     const std::string xml = Read("port.xml");
     QVERIFY(xml.find("<vif:Vendor_Name>ACME Tools</vif:Vendor_Name>") != std::string::npos);
     QVERIFY(xml.find("<vif:PID_SOP value=\"24976\">6190</vif:PID_SOP>") != std::string::npos);
+    QVERIFY(xml.find("<vif:Port_Battery_Powered value=\"true\">YES</vif:Port_Battery_Powered>") !=
+            std::string::npos);
 
     // A cancelled dialog writes nothing and says nothing.
     window_->Command(32790)->trigger();

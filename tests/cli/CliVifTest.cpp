@@ -2,6 +2,7 @@
 // ktpcli vif and vif-import, in process: the options and vif.ini, and bad input that fails with
 // one line and writes nothing.
 #include "cli/CliFixture.h"
+#include "vif/VifSettings.h"
 
 namespace ktp::test {
 namespace {
@@ -16,7 +17,11 @@ struct CliVifTest : CliFixture {
 };
 
 TEST_F(CliVifTest, OptionsAndVifIniFillTheVifAndItImportsBack) {
-    WriteFile(dir / "vif.ini", "Model_Part_Number = Board 7\nTID = 99\nVendor_Name = Ini\n");
+    // Every field no project holds said too, so that nothing is guessed.
+    std::string ini = "Model_Part_Number = Board 7\nTID = 99\nVendor_Name = Ini\n";
+    for (const VifSetting& setting : VifSettings())
+        ini += std::string(setting.element) + " = " + std::to_string(setting.fallback) + "\n";
+    WriteFile(dir / "vif.ini", ini);
     ASSERT_EQ(Run("vif KTP6190.xml -o port.xml --vendor-name 'ACME Tools' --product-revision B "
                   "--certification-type 1"),
               0)

@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "vif/VifFixture.h"
+#include "vif/VifSettings.h"
 #include "vif/VifXml.h"
 
 namespace ktp::test {
@@ -36,6 +37,8 @@ VifIdentity FullIdentity() {
     identity.productRevision = "B";
     identity.tid = "1234";
     identity.certificationType = 0;
+    for (const VifSetting& setting : VifSettings())
+        identity.settings[std::string(setting.element)] = setting.fallback;
     return identity;
 }
 
@@ -161,7 +164,77 @@ TEST_F(VifExportTest, UnknownFieldsArePlaceholdersWithOneWarningEach) {
         "Certification_Type is not known; written as 0 (FIX-ME): fill it in "
         "(--certification-type, or Certification_Type in vif.ini beside the project)",
     };
-    EXPECT_EQ(vif.warnings, expected);
+    ASSERT_GT(vif.warnings.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(vif.warnings.begin(), vif.warnings.begin() + 5), expected);
+    // Then one line per field no project holds, with the value guessed; a sink-only port that
+    // can act as a device guesses that it is powered from its UFP.
+    const std::string tail = ": set it in vif.ini beside the project if the product differs";
+    EXPECT_EQ(vif.warnings[5], "Port_Battery_Powered is not known; written as NO" + tail);
+    EXPECT_NE(std::find(vif.warnings.begin(), vif.warnings.end(),
+                        "Type_C_Power_Source is not known; written as 1 (UFP-powered)" + tail),
+              vif.warnings.end());
+    for (size_t i = 5; i < vif.warnings.size(); ++i) {
+        const std::string& line = vif.warnings[i];
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_NE(FindVifSetting(name), nullptr) << line;
+        EXPECT_NE(At(vif.root, {"Component", name}), "missing") << line;
+        EXPECT_TRUE(line.size() > tail.size() && line.substr(line.size() - tail.size()) == tail)
+            << line;
+    }
+}
+
+// The component's fields follow the USB-IF editor's order, each list after its count; the
+// fields no project holds come from vif.ini, and a value a field cannot take names its line.
+TEST_F(VifExportTest, FieldsComeInTheEditorsOrderAndVifIniSetsTheUnheldOnes) {
+    WriteFile(dir / "vif.ini",
+              "Port_Battery_Powered = YES\r\n"
+              "BC_1_2_Support = Charging Port\r\n"
+              "Num_Fixed_Batteries = 2\r\n"
+              "Host_Speed = 9\r\n"
+              "Sends_Pings = maybe\r\n");
+    VifIdentity identity = MergeIdentity(ReadVifIni(dir / "vif.ini", log), FullIdentity());
+    EXPECT_EQ(log.Take(),
+              "vif.ini line 4: Host_Speed takes 0 (USB 2), 1 (USB 3.2 Gen 1x1), 2 (USB 3.2 Gen "
+              "2x1), 3 (USB 3.2 Gen 1x2) or 4 (USB 3.2 Gen 2x2), not '9'\r\n"
+              "vif.ini line 5: Sends_Pings takes YES or NO, not 'maybe'\r\n");
+    for (const char* model : kExampleModels) {
+        SCOPED_TRACE(model);
+        OpenExample(model);
+        const VifExport vif = MakeVif(page, Request(identity));
+        EXPECT_EQ(vif.warnings, std::vector<std::string>());
+        const auto& children = vif.root.Child("Component")->children;
+        for (size_t i = 1; i < children.size(); ++i) {
+            EXPECT_LT(VifComponentRank(children[i - 1].name), VifComponentRank(children[i].name))
+                << children[i - 1].name << " before " << children[i].name;
+        }
+        EXPECT_LT(VifComponentRank(children.back().name), VifComponentOrder().size());
+    }
+    OpenExample("KTP6190");
+    const VifElement root = MakeVif(page, Request(identity)).root;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Port_Battery_Powered", "true|YES"},
+        {"BC_1_2_Support", "2|Charging Port"},
+        {"Num_Fixed_Batteries", "2|"},
+        {"Sends_Pings", "false|NO"},
+        {"PD_Spec_Revision_Major", "3|"},
+        {"Enter_USB_Supported", "false|NO"},
+        {"EPR_Supported_As_Src", "false|NO"},
+        {"ID_Header_Connector_Type_SOP", "2|USB Type-C Receptacle"},
+        {"Host_Supports_USB_Data", "true|YES"},
+        {"Requests_PR_Swap_As_Src", "false|NO"},  // a dual-role port's
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(At(root, {"Component", name}), expected) << name;
+    EXPECT_GE(root.Child("Component")->children.size(), 90u);
+    // The adapter is a plug on its own cable; a cable plug is a plug.
+    OpenExample("KTP5281");
+    const VifElement adapter = MakeVif(page, Request(FullIdentity())).root;
+    EXPECT_EQ(At(adapter, {"Component", "ID_Header_Connector_Type_SOP"}), "3|USB Type-C Plug");
+    EXPECT_EQ(At(adapter, {"Component", "Requests_PR_Swap_As_Src"}), "missing");
+    OpenExample("KTP5263");
+    const VifElement cable = MakeVif(page, Request(FullIdentity())).root;
+    EXPECT_EQ(At(cable, {"Component", "ID_Header_Connector_Type"}), "3|USB Type-C Plug");
+    EXPECT_EQ(At(cable, {"Component", "Port_Battery_Powered"}), "missing");
 }
 
 TEST_F(VifExportTest, OptionsOverVifIniOverTheModelsFacts) {
@@ -178,7 +251,8 @@ TEST_F(VifExportTest, OptionsOverVifIniOverTheModelsFacts) {
     const VifIdentity ini = ReadVifIni(dir / "vif.ini", log);
     EXPECT_EQ(log.Take(),
               "vif.ini line 7: 'Colour' is no field of vif.ini (Vendor_Name, Model_Part_Number, "
-              "Product_Revision, TID, Certification_Type, Connector_Type)\r\n"
+              "Product_Revision, TID, Certification_Type, Connector_Type, or a VIF component "
+              "field that a project does not hold, such as Port_Battery_Powered)\r\n"
               "vif.ini line 8: Certification_Type takes 0 (End Product), 1 (Reference Platform) "
               "or 2 (Silicon), not '7'\r\n"
               "vif.ini line 9: not KEY = VALUE\r\n");

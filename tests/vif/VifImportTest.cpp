@@ -210,7 +210,7 @@ TEST_F(VifImportTest, ValuesOutOfTheModelsRangeAndFieldsWithoutPlaceAreListedOne
             "</vif:SnkPdoList>"
             "<vif:SrcPdoList><vif:SrcPDO><vif:Src_PDO_Supply_Type value=\"0\"/></vif:SrcPDO>"
             "</vif:SrcPdoList>"
-            "<vif:Sends_Pings value=\"false\"/>",
+            "<vif:Sends_Pings value=\"true\"/>",
         "<vif:Vendor_Name>ACME</vif:Vendor_Name>");
     const VifParse parsed = ParseVifXml(vif);
     ASSERT_TRUE(parsed.root) << parsed.why;
@@ -228,7 +228,7 @@ TEST_F(VifImportTest, ValuesOutOfTheModelsRangeAndFieldsWithoutPlaceAreListedOne
         "USB_VID_SOP = 70000: out of KTP5265's limits (USB Vendor ID: Max. input data is 65535)",
         "AMA_VCONN_Power = 9: a KTP5265 project holds no command for it",
         "Port_Label = 0: a project holds no such value",
-        "Sends_Pings = false: a project holds no such value",
+        "Sends_Pings = true: a project holds no such value; vif.ini beside the project can",
     };
     EXPECT_EQ(NotTaken(log.Text()), expected);
     // A consumer-only port with source PDOs: the port type wins, in one line.
