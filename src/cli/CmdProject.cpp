@@ -90,18 +90,16 @@ int RunNew(Context& context, const NewOptions& options) {
     return kOk;
 }
 
-void PrintProject(DataList& page, std::ostream& out) {
+void PrintProject(const DataList& page, std::ostream& out) {
     out << "Chip: " << page.chip.name << " (model number " << page.chip.number << ")\n";
     for (ItemId item : page.tree.AllItems()) {
         const std::string indent(static_cast<size_t>(page.tree.Depth(item)) * 2, ' ');
         out << indent << page.tree.Text(item) << "  [" << page.tree.Data(item) << "]\n";
         if (item == page.rootItem)
             continue;
-        SelectItem(page, item);
-        for (size_t r = 0; r < page.listRows.size(); ++r) {
-            out << indent << "    " << page.listRows[r].parameter << " = "
-                << RowParameterValue(page, static_cast<int>(r)).text << "\n";
-        }
+        for (const CommandParameter& parameter : CommandParameters(page, item))
+            out << indent << "    " << parameter.row.parameter << " = " << parameter.value.text
+                << "\n";
     }
 }
 

@@ -128,20 +128,19 @@ json ParameterJson(const ListRow& row, const ParameterValue& value, const WordFi
 
 }  // namespace
 
-json ProjectJson(DataList& page) {
+json ProjectJson(const DataList& page) {
     json items = json::array();
     for (ItemId item : page.tree.AllItems()) {
         json parameters = json::array();
         if (item != page.rootItem) {
-            SelectItem(page, item);
             const CommandRecord& record = page.commands.Get(page.tree.Data(item));
-            for (size_t r = 0; r < page.listRows.size(); ++r) {
+            const std::vector<CommandParameter> rows = CommandParameters(page, item);
+            for (size_t r = 0; r < rows.size(); ++r) {
                 const WordField* field =
                     EncodedField(static_cast<uint32_t>(RecordIdentifier(record)),
                                  static_cast<uint32_t>(RecordSubIndex(record)),
                                  ValueTable::SlotOfRow(static_cast<int>(r)));
-                parameters.push_back(ParameterJson(
-                    page.listRows[r], RowParameterValue(page, static_cast<int>(r)), field));
+                parameters.push_back(ParameterJson(rows[r].row, rows[r].value, field));
             }
         }
         items.push_back({{"path", Utf8(ItemPath(page.tree, item))},

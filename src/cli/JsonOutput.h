@@ -18,7 +18,7 @@ namespace ktp::cli {
 
 // The project's chip and its tree in pre-order, each item with its path, record index,
 // depth and parameter rows.
-nlohmann::ordered_json ProjectJson(DataList& page);
+nlohmann::ordered_json ProjectJson(const DataList& page);
 
 // The label of an option field, as `show` prints it: by identifier, sub-index, ValueTable slot
 // and value; nullopt for a field that is no option.

@@ -70,6 +70,25 @@ void ShowCommand(DataList& page) {
     }
 }
 
+std::vector<CommandParameter> CommandParameters(const DataList& page, ItemId item) {
+    std::vector<CommandParameter> parameters;
+    if (!page.tree.Valid(item))
+        return parameters;
+    const int index = page.tree.Data(item);
+    const CommandRecord& record = page.commands.Get(index);
+    // The block as ShowCommand finds it.
+    const int identifier = ClampedIndex(ReadHex(record.identifier()));
+    int row = 0;
+    for (const auto& line : page.subBlocks.ParameterLines(identifier, RecordSubIndex(record))) {
+        const ParameterFields split = SplitParameterLine(line);
+        ParameterValue value = ParameterValueOf(split, page.values.RowValue(index, row++));
+        std::string shown = value.kind == kOptionList ? value.label.value_or("") : value.stored;
+        parameters.push_back(
+            {{split.Field(0), std::move(shown), split.Field(1)}, std::move(value)});
+    }
+    return parameters;
+}
+
 void AddRow(DataList& page, std::string_view line) {
     const ParameterFields split = SplitParameterLine(line);
     const int row = page.rowCount;
@@ -77,22 +96,10 @@ void AddRow(DataList& page, std::string_view line) {
     for (int i = 0; i <= split.n; ++i)
         page.rowTable.Set(row, i + 2, split.Field(i));
 
-    const std::string& stored = page.values.RowValue(page.currentCommand, row);
-    std::string value;
-    switch (ReadHex(split.Field(2))) {
-        case kDecimalRange:
-        case kHexRange:
-        case kTextLength:
-            value = stored;
-            break;
-        default: {
-            // An option index that names no option shows an empty cell.
-            const uint64_t field = 4u + static_cast<uint64_t>(ReadDec(stored));
-            if (field < split.fields.size())
-                value = split.Field(static_cast<int>(field));
-            break;
-        }
-    }
+    // An option index that names no option shows an empty cell.
+    const ParameterValue shown =
+        ParameterValueOf(split, page.values.RowValue(page.currentCommand, row));
+    std::string value = shown.kind == kOptionList ? shown.label.value_or("") : shown.stored;
     page.listRows.push_back({split.Field(0), std::move(value), split.Field(1)});
     ++page.rowCount;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "config/ParameterValue.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -18,6 +20,14 @@ void SelectItem(DataList& page, ItemId item);
 
 // Shows the parameters of the selected item's record.
 void ShowCommand(DataList& page);
+
+// The rows the parameter list shows for `item`, as ShowCommand fills them, each with its value
+// as data, without selecting the item (nothing of the page changes). Empty for no item.
+struct CommandParameter {
+    ListRow row;
+    ParameterValue value;
+};
+std::vector<CommandParameter> CommandParameters(const DataList& page, ItemId item);
 
 // Appends one parameter row for CurrentCommand.
 void AddRow(DataList& page, std::string_view line);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "config/ParameterValue.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/Text.h"
@@ -42,12 +43,11 @@ std::string UnitOfParameter(std::string_view name) {
     return {};
 }
 
-ParameterValue RowParameterValue(const DataList& page, int row) {
+ParameterValue ParameterValueOf(const ParameterFields& line, std::string stored) {
     ParameterValue value;
-    value.stored = page.values.RowValue(page.currentCommand, row);
-    value.unit = UnitOfParameter(RowField(page, row, 0));
-    const uint32_t kind = ReadHex(RowField(page, row, 2));
-    switch (kind) {
+    value.stored = std::move(stored);
+    value.unit = UnitOfParameter(line.Field(0));
+    switch (ReadHex(line.Field(2))) {
         case kDecimalRange:
             value.kind = kDecimalRange;
             value.number = ReadDec(value.stored);
@@ -65,17 +65,26 @@ ParameterValue RowParameterValue(const DataList& page, int row) {
         default:
             break;
     }
-    // Fields 4 to n are the options; the RowTable holds n in slot 1.
+    // Fields 4 to n are the options.
     const uint32_t index = ReadDec(value.stored);
     const uint64_t field = 4u + uint64_t{index};
     value.number = index;
-    if (field <= ReadDec(page.rowTable.Get(row, 1))) {
-        value.label = RowField(page, row, static_cast<int>(field));
+    if (field < line.fields.size()) {
+        value.label = line.Field(static_cast<int>(field));
         value.text = *value.label;
     } else {
         value.text = Format(kOptionNotInListFormat, index);
     }
     return value;
+}
+
+ParameterValue RowParameterValue(const DataList& page, int row) {
+    // The RowTable holds n in slot 1 and the line's fields 0 to n from slot 2.
+    ParameterFields line;
+    line.n = static_cast<int>(std::min<uint32_t>(ReadDec(page.rowTable.Get(row, 1)), 254));
+    for (int i = 0; i <= line.n; ++i)
+        line.fields.push_back(RowField(page, row, i));
+    return ParameterValueOf(line, page.values.RowValue(page.currentCommand, row));
 }
 
 }  // namespace ktp

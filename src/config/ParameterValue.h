@@ -35,6 +35,9 @@ std::string_view InputKindName(InputKind kind);
 // The unit at the end of a parameter's name ("Voltage (mV)" gives "mV"); empty for none.
 std::string UnitOfParameter(std::string_view name);
 
+// The value `stored` of a parameter whose catalogue line is `line`, as data.
+ParameterValue ParameterValueOf(const ParameterFields& line, std::string stored);
+
 // Row `row` of the parameter list shown for CurrentCommand (ShowCommand), as data.
 ParameterValue RowParameterValue(const DataList& page, int row);
 

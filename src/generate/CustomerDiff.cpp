@@ -137,13 +137,13 @@ std::string AreaState(const DecodedArea& area) {
 
 }  // namespace
 
-std::vector<TreeEntry> TreeEntriesOf(DataList& page) {
+std::vector<TreeEntry> TreeEntriesOf(const DataList& page) {
     std::vector<TreeEntry> entries;
     for (ItemId item : page.tree.AllItems()) {
         TreeEntry entry{ItemPath(page.tree, item), {}};
         if (item != page.rootItem) {
-            SelectItem(page, item);
-            entry.rows = page.listRows;
+            for (CommandParameter& parameter : CommandParameters(page, item))
+                entry.rows.push_back(std::move(parameter.row));
         }
         entries.push_back(std::move(entry));
     }

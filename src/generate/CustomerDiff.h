@@ -32,7 +32,7 @@ struct DiffSource {
 inline constexpr std::string_view kSameDataDifferentOrder = "same data, different order";
 
 // The tree of an open project, in pre-order, each item with its parameter rows.
-std::vector<TreeEntry> TreeEntriesOf(DataList& page);
+std::vector<TreeEntry> TreeEntriesOf(const DataList& page);
 
 // Both areas as a source that read them whole, as a chip read-back gives them: an area is
 // present unless it is erased (all 0xFF).

@@ -411,6 +411,37 @@ TEST_P(ShippedListTestPerModel, RowsAndDecodedFieldsCarryTheSameNames) {
     EXPECT_GT(fields, 20);
 }
 
+// Reading a command's parameters gives the rows and values that selecting it shows, and
+// changes nothing of the page: the command line reads every item this way.
+TEST_P(ShippedListTestPerModel, ParametersReadWithoutSelectingAreTheShownOnes) {
+    const Model& model = GetParam();
+    ShippedPage fixture;
+    DataList& page = fixture.page;
+    ASSERT_TRUE(CreateWithAllCommands(page, model.number));
+    size_t rows = 0;
+    for (const ItemId item : page.tree.AllItems()) {
+        SCOPED_TRACE(page.tree.Text(item));
+        const ItemId selected = page.tree.Selected();
+        const size_t shown = page.listRows.size();
+        const std::vector<CommandParameter> read = CommandParameters(page, item);
+        EXPECT_EQ(page.tree.Selected(), selected);
+        EXPECT_EQ(page.listRows.size(), shown);
+        if (item == page.rootItem)
+            continue;
+        SelectItem(page, item);
+        ASSERT_EQ(read.size(), page.listRows.size());
+        for (size_t r = 0; r < read.size(); ++r) {
+            EXPECT_EQ(read[r].row.parameter, page.listRows[r].parameter);
+            EXPECT_EQ(read[r].row.value, page.listRows[r].value);
+            EXPECT_EQ(read[r].row.help, page.listRows[r].help);
+            EXPECT_EQ(read[r].value.text, RowParameterValue(page, static_cast<int>(r)).text);
+        }
+        rows += read.size();
+    }
+    EXPECT_GT(rows, 30u);
+    EXPECT_TRUE(CommandParameters(page, kNoItem).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, ShippedListTestPerModel, ::testing::ValuesIn(kModels),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
