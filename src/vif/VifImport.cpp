@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "config/ParameterList.h"
+#include "config/ProjectEdit.h"
 #include "config/ShapeEditors.h"
 #include "config/ValueEntry.h"
 #include "project/ChipModels.h"
@@ -178,8 +179,7 @@ class Importer {
     // number, or a text typed into the edit box and committed. False with the reason.
     bool Store(ItemId item, int row, const std::string& text, std::string& why) {
         Quiet quiet(page_);
-        SelectItem(page_, item);
-        const EditorOpening box = OpenValueEditor(page_, row, 1);
+        const EditorOpening box = OpenParameter(page_, item, row);
         const int record = page_.tree.Data(item);
         if (box.editor == OpenEditor::kOptionBox) {
             const uint32_t j = ReadDec(text);
@@ -249,17 +249,11 @@ class Importer {
     size_t Resize(ItemId parent, size_t count) {
         Quiet quiet(page_);
         while (SubItems(parent).size() < count) {
-            const size_t before = SubItems(parent).size();
-            SelectItem(page_, parent);
-            Add(page_);
-            if (SubItems(parent).size() == before)
+            if (!AddSubItem(page_, parent))
                 break;
         }
         while (SubItems(parent).size() > count) {
-            const size_t before = SubItems(parent).size();
-            SelectItem(page_, SubItems(parent).back());
-            Remove(page_);
-            if (SubItems(parent).size() == before)
+            if (!RemoveSubItem(page_, SubItems(parent).back()))
                 break;
         }
         return SubItems(parent).size();
