@@ -45,8 +45,8 @@ int RunNew(Context& context, const NewOptions& options) {
     }
     const auto number = ModelNumber(options.model);
     if (!number) {
-        return context.Fail(kFailed, "unknown model '" + options.model +
-                                         "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
+        return context.Fail(kFailed,
+                            "unknown model '" + options.model + "' (" + ModelNamesText() + ")");
     }
 
     DataList page(context.log, context.workDir, context.dataDir);
@@ -127,9 +127,7 @@ int RunShow(Context& context, const ShowOptions& options) {
 
 Runner DefineNew(CLI::App& command) {
     auto options = std::make_shared<NewOptions>();
-    command.add_option("--model", options->model, "KTP6190, KTP5281, KTP5263 or KTP5265")
-        ->type_name("MODEL")
-        ->required();
+    command.add_option("--model", options->model, ModelNamesText())->type_name("MODEL")->required();
     command.add_option("--commands", options->commands, "the supported commands to add, in order")
         ->type_name("\"NAME,NAME,...\"");
     command.add_flag("--all", options->all, "add every supported command");

@@ -57,8 +57,8 @@ struct VifImportOptions {
 int RunVifImport(Context& context, const VifImportOptions& options) {
     const auto model = ModelNumber(options.model);
     if (!model) {
-        return context.Fail(kFailed, "unknown model '" + options.model +
-                                         "' (KTP6190, KTP5281, KTP5263 or KTP5265)");
+        return context.Fail(kFailed,
+                            "unknown model '" + options.model + "' (" + ModelNamesText() + ")");
     }
     if (OutputIsAnInput(context, context.File(options.output), {context.File(options.vif)}))
         return kFailed;
@@ -112,9 +112,7 @@ Runner DefineVif(CLI::App& command) {
 Runner DefineVifImport(CLI::App& command) {
     auto options = std::make_shared<VifImportOptions>();
     command.add_option("FILE.xml", options->vif, "the VIF file")->required()->check(FileName());
-    command.add_option("--model", options->model, "KTP6190, KTP5281, KTP5263 or KTP5265")
-        ->type_name("MODEL")
-        ->required();
+    command.add_option("--model", options->model, ModelNamesText())->type_name("MODEL")->required();
     AddOutputOption(command, options->output, "PROJECT.xml")->required();
     command.footer(
         "Makes a new project for MODEL from a USB-IF Vendor Info File: every command of the\n"

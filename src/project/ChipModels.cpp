@@ -3,31 +3,46 @@
 
 namespace ktp {
 
-namespace {
-
-constexpr std::array<std::string_view, 4> kListFiles = {"default6190.lst", "default5281.lst",
-                                                        "default5263.lst", "default5265.lst"};
-
-size_t ModelIndex(int number) {
-    return (number >= 1 && number <= 3) ? static_cast<size_t>(number) : 0;
+const ChipModel& ChipModelOf(int number) {
+    for (const ChipModel& model : kChipModels) {
+        if (model.number == number)
+            return model;
+    }
+    return kChipModels[0];
 }
 
-}  // namespace
+const ChipModel& ChipModelOfKind(ProductKind kind) {
+    for (const ChipModel& model : kChipModels) {
+        if (model.kind == kind)
+            return model;
+    }
+    return kChipModels[0];
+}
 
 std::string_view ModelName(int number) {
-    return kModelNames[ModelIndex(number)];
+    return ChipModelOf(number).name;
 }
 
 std::string_view DefaultListFile(int number) {
-    return kListFiles[ModelIndex(number)];
+    return ChipModelOf(number).listFile;
 }
 
 std::optional<int> ModelNumber(std::string_view name) {
-    for (size_t i = 0; i < kModelNames.size(); ++i) {
-        if (kModelNames[i] == name)
-            return static_cast<int>(i);
+    for (const ChipModel& model : kChipModels) {
+        if (model.name == name)
+            return model.number;
     }
     return std::nullopt;
+}
+
+std::string ModelNamesText() {
+    std::string text;
+    for (size_t i = 0; i < kChipModels.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kChipModels.size() ? " or " : ", ";
+        text += kChipModels[i].name;
+    }
+    return text;
 }
 
 }  // namespace ktp

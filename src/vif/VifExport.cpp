@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "generate/UsbPdRules.h"
+#include "project/ChipModels.h"
 #include "state/RecordTable.h"
 #include "vif/VifCommands.h"
 #include "vif/VifFields.h"
@@ -50,7 +51,8 @@ struct ModelFacts {
     uint32_t connectorType;   // every model sits behind a USB Type-C connector
 };
 ModelFacts FactsOf(int modelNumber) {
-    return modelNumber == 2 ? ModelFacts{1, 2} : ModelFacts{0, 2};
+    return ChipModelOf(modelNumber).kind == ProductKind::kCablePlug ? ModelFacts{1, 2}
+                                                                    : ModelFacts{0, 2};
 }
 
 // The component's fields, each once; a second source of a field that says otherwise is named.

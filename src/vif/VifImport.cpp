@@ -28,7 +28,6 @@ namespace {
 constexpr uint32_t kDisplayPortSvid = 0xFF01;
 constexpr int kAcceptPrSwapRow = 3;  // of Port Configuration
 constexpr int kModalRow = 3;         // of an ID Header
-constexpr int kCableModel = 2;
 constexpr VifField kSvidField{"SVID", record::kSvids, 1, 0, VifKind::kHex, {}, 4};
 
 bool HasChildNamed(const VifElement* element, std::string_view name) {
@@ -272,7 +271,7 @@ class Importer {
             }
             if (child.name == "VIF_Product_Type") {
                 const bool cable = child.value == "1";
-                if (cable != (model_ == kCableModel)) {
+                if (cable != (ChipModelOf(model_).kind == ProductKind::kCablePlug)) {
                     NotTaken(Label(child), Format("a %s is %s", modelName_.c_str(),
                                                   cable ? "no cable plug" : "a cable plug"));
                 }
@@ -403,7 +402,7 @@ class Importer {
     }
 
     void Svids(const VifElement& component) {
-        const bool cable = model_ == kCableModel;
+        const bool cable = ChipModelOf(model_).kind == ProductKind::kCablePlug;
         const std::string tail = cable ? "" : "_SOP";
         const std::string listName = cable ? "CableSVIDList" : "SOPSVIDList";
         const std::string itemName = cable ? "CableSVID" : "SOPSVID";
@@ -495,7 +494,7 @@ class Importer {
 
     // The modes of one SVID: DisplayPort's first mode goes to the DisplayPort Mode command.
     void Modes(const VifElement& svid, uint32_t number, const std::string& prefix) {
-        const bool cable = model_ == kCableModel;
+        const bool cable = ChipModelOf(model_).kind == ProductKind::kCablePlug;
         const std::string tail = cable ? "" : "_SOP";
         const VifElement* list = svid.Child(cable ? "CableSVIDModeList" : "SOPSVIDModeList");
         if (!list || list->children.empty())
@@ -593,33 +592,34 @@ const VifElement* FirstComponent(const VifElement& root) {
 int SuggestModel(const VifElement& root) {
     const VifElement* component = FirstComponent(root);
     const VifElement* productType = root.Child("VIF_Product_Type");
+    const auto of = [](ProductKind kind) { return ChipModelOfKind(kind).number; };
     if (productType && productType->value == "1")
-        return kCableModel;
+        return of(ProductKind::kCablePlug);
     if (!component)
-        return 0;
+        return of(ProductKind::kPort);
     const VifElement* ufp = component->Child("Product_Type_UFP_SOP");
     if (ufp && ufp->value == "5")
-        return 1;  // an alternate mode adapter
+        return of(ProductKind::kAdapter);
     if (HasChildNamed(component->Child("SrcPdoList"), "SrcPDO"))
-        return 0;  // a source or dual-role port
-    return HasChildNamed(component->Child("SOPSVIDList"), "SOPSVID") ? 0 : 3;
+        return of(ProductKind::kPort);
+    return of(HasChildNamed(component->Child("SOPSVIDList"), "SOPSVID") ? ProductKind::kPort
+                                                                        : ProductKind::kSinkPort);
 }
 
 namespace {
 
 std::string DescribedProduct(const VifElement& root, int model) {
-    static constexpr const char* kKinds[] = {
-        "a source or dual-role port", "an alternate mode adapter", "a cable plug", "a sink port"};
+    const ChipModel& chip = ChipModelOf(model);
     const VifElement* component = FirstComponent(root);
     const VifElement* portType = component ? component->Child("PD_Port_Type") : nullptr;
-    if (model == 0 && portType && portType->value) {
+    if (chip.kind == ProductKind::kPort && portType && portType->value) {
         // The VIF's own word for the port's power role (PD_Port_Type).
         if (*portType->value == "3")
             return "a source-only port (Provider Only)";
         if (*portType->value == "4")
             return "a dual-role port (DRP)";
     }
-    return kKinds[static_cast<size_t>(model)];
+    return std::string(chip.kindText);
 }
 
 }  // namespace
