@@ -48,6 +48,7 @@ inline constexpr uint8_t kInstrNone = 0x00;  // no instruction: the flash takes 
 // Bits of the flash status register (the copy in 0x35).
 inline constexpr uint8_t kStatusBusy = 0x01;
 inline constexpr uint8_t kStatusWriteEnabled = 0x02;
+inline constexpr uint8_t kProtectBits = 0xBC;  // block protect bits 2..5, status protect bit 7
 
 // The times of a common 1 Mbit SPI NOR flash's datasheet, typical and maximum, and the moment
 // the controller needs for one command. The engine waits the typical time before it first

@@ -240,7 +240,22 @@ bool FlashSequencer::FetchStatus(uint8_t& status) {
     if (!ControllerIdle() || !WriteByte(kRegStatusFetch, 0x80, Cost::Busy))
         return false;
     commandPending_ = true;
-    return WaitController() && Read(kRegFlashStatus, std::span<uint8_t>(&status, 1), Cost::Busy);
+    if (!WaitController())
+        return false;
+    if (!instruction_)
+        return Read(kRegFlashStatus, std::span<uint8_t>(&status, 1), Cost::Busy);
+    // The status copy is read with the instruction register held beside it: a controller reset
+    // since the fetch leaves the copy at its power-on value (ready, latch clear) whatever the
+    // flash is doing, and shows itself by the instruction register gone back to 0.
+    std::array<uint8_t, kRegFlashStatus - kRegInstruction + 1> regs{};
+    if (!Read(kRegInstruction, regs, Cost::Busy))
+        return false;
+    if (regs[0] != *instruction_) {
+        Forget();
+        return false;
+    }
+    status = regs.back();
+    return true;
 }
 
 bool FlashSequencer::WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t boundUs) {
@@ -283,11 +298,32 @@ bool FlashSequencer::SetAddressBit16(uint32_t address) {
 bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
     const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
                                            static_cast<uint8_t>(address)};
-    addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
-    return addressReads_ > 0;
+    addressReads_ = 0;
+    if (!bit16_) {
+        addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
+        return addressReads_ > 0;
+    }
+    // Bit 16 is read again beside the address, registers 0x03 .. 0x0D in one read: its own
+    // proof can be one lost write and two flipped reads away from a reset's 0, which sends the
+    // page to the other half of the flash.
+    std::array<uint8_t, kRegAddress7_0 - kRegAddressHigh + 1> regs{};
+    for (int read = 0; read < reads; ++read) {
+        if (!Read(kRegAddressHigh, regs, Cost::Safety))
+            return false;
+        if (((regs[0] & 0x80) != 0) != *bit16_) {
+            bit16_.reset();
+            return false;
+        }
+        if (regs[kRegAddress15_8 - kRegAddressHigh] != wanted[0] ||
+            regs[kRegAddress7_0 - kRegAddressHigh] != wanted[1])
+            return false;
+    }
+    addressReads_ = reads;
+    return true;
 }
 
 bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads) {
+    const bool bit16Known = bit16_.has_value();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         address_.reset();
         addressReads_ = 0;
@@ -296,6 +332,9 @@ bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> b
         address_ = static_cast<uint16_t>(address);
         if (reads == 0 || ProveAddress(address, reads))
             return true;
+        // Bit 16 read otherwise than proven: writing the address again would not mend it.
+        if (bit16Known && !bit16_)
+            break;
     }
     address_.reset();
     return false;
@@ -437,7 +476,7 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
                   HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) &&
                   Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
         // Protect bits 2..5 and 7 cleared, bits 0, 1 and 6 kept.
-        const uint8_t wanted = static_cast<uint8_t>(value & 0x43);
+        const uint8_t wanted = static_cast<uint8_t>(value & ~kProtectBits);
         cleared = cleared && WriteByte(kRegStatusValue, wanted, Cost::Protocol) &&
                   ReadsShow(kRegStatusValue, std::span<const uint8_t>(&wanted, 1)) &&
                   Command(kCmdInstruction | kCmdWriteStatus);
@@ -445,6 +484,11 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
             statusValueSet_ = true;
             ready_ = false;
             cleared = WaitReady(kTypicalFlashTimes.statusWriteUs, 1000, kStatusWriteBoundUs);
+            // A command that lost its status bit sent the write enable alone: the latch is then
+            // still set and the protection as it was.
+            uint8_t status = 0;
+            cleared = cleared && FetchStatus(status) &&
+                      (status & (kStatusWriteEnabled | kProtectBits)) == 0;
         }
         if (!cleared)
             Forget();

@@ -141,9 +141,11 @@ TEST_F(RunningBank, DroppedAddressWriteWithAFlippedReadBackIsNotTrusted) {
         return Fate::Drop;
     };
     recorder->reply = [&](const std::string& described, std::span<uint8_t> data) {
-        if (dropped && !shown && described == "R 01 0c 2") {
-            data[0] = 0x1F;
-            data[1] = 0xE0;
+        // The address registers alone, or read from 0x03 on with bit 16 beside them.
+        const size_t at = described == "R 01 0c 2" ? 0 : described == "R 01 03 11" ? 9 : 99;
+        if (dropped && !shown && at < data.size()) {
+            data[at] = 0x1F;
+            data[at + 1] = 0xE0;
             shown = true;
         }
     };
@@ -151,6 +153,38 @@ TEST_F(RunningBank, DroppedAddressWriteWithAFlippedReadBackIsNotTrusted) {
     EXPECT_TRUE(shown);
     ASSERT_TRUE(ok) << log.Text();
     EXPECT_EQ(FlashRange(*chip, kBankBTarget, kFirmwareImageSize), image);
+    EXPECT_TRUE(RunningBankWhole());
+}
+
+// The status write that clears the protection loses its status bit on the way (the write
+// enable alone goes out and stays latched), and the controller resets after the status is
+// fetched: its copy then reads ready with the latch clear, and the next erase, armed before the
+// reset, would run on registers back at 0 and erase the running bank's first sector.
+TEST_F(RunningBank, AResetBehindAStatusFetchIsNotTakenForItsAnswer) {
+    Run(false);
+    bool corrupted = false;
+    bool fetched = false;
+    bool reset = false;
+    recorder->tamper = [&](const std::string& described, std::span<uint8_t> data) {
+        if (!corrupted && described == "W 01 30 44") {
+            data[0] = 0x40;
+            corrupted = true;
+        } else if (corrupted && described == "W 01 5c 80") {
+            fetched = true;
+        }
+        return Fate::Pass;
+    };
+    // The fetch is done when 0x05 says so; the reset comes before the copy is read.
+    recorder->reply = [&](const std::string& described, std::span<uint8_t> data) {
+        if (fetched && !reset && described == "R 01 05" && (data[0] & 0x80)) {
+            chip->ResetController();
+            reset = true;
+        }
+    };
+    const auto customer = PatternBytes(kCustomerAreaSize, 3);
+    RunFlashUpdate(session, Job(customer, kCustomerFlashAddress), log);
+    EXPECT_TRUE(corrupted);
+    EXPECT_TRUE(reset);
     EXPECT_TRUE(RunningBankWhole());
 }
 

@@ -49,23 +49,23 @@ TEST_F(DeviceRig, PagesCostTheirProofsAndNoMore) {
     ASSERT_TRUE(sequencer.ProgramPage(0x1E020, first));
     ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
     EXPECT_EQ(out, first);
-    // The first page: the length in the block, two address reads, write enable and program in
-    // one command; the program's time slept, then the read buffer loaded with the page's
-    // inverse (nothing is known of what it held) and the read, which carries the status write
-    // that would take a write enable left over.
+    // The first page: the length in the block, two reads of bit 16 and the address, write
+    // enable and program in one command; the program's time slept, then the read buffer loaded
+    // with the page's inverse (nothing is known of what it held) and the read, which carries
+    // the status write that would take a write enable left over.
     FlashPage inverse;
     for (size_t i = 0; i < inverse.size(); ++i)
         inverse[i] = static_cast<uint8_t>(~first[i]);
-    EXPECT_EQ(Take(), Requests({"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 0c 2", "R 01 0c 2",
-                                "W 01 30 41", "W 01 3c" + Bytes(inverse), "R 01 3c 32",
-                                "W 01 30 06", "R 01 3c 32"}));
+    EXPECT_EQ(Take(), Requests({"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 03 11",
+                                "R 01 03 11", "W 01 30 41", "W 01 3c" + Bytes(inverse),
+                                "R 01 3c 32", "W 01 30 06", "R 01 3c 32"}));
 
     // The next page: six requests. No length, no load: the buffer holds the first page, far
     // from this one.
     ASSERT_TRUE(sequencer.ProgramPage(0x1E040, second));
     ASSERT_TRUE(sequencer.ReadPage(0x1E040, out, second));
     EXPECT_EQ(out, second);
-    EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 0c 2", "R 01 0c 2"},
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 03 11", "R 01 03 11"},
                               controllerBusy,
                               {"W 01 30 41", "W 01 30 06", "R 01 3c 32"}}));
 
@@ -92,6 +92,41 @@ TEST_F(DeviceRig, PageWriteIsSplitForAnAdapterOf32Bytes) {
 
 // Another sequence between two of this one's steps: what was known of the registers is
 // forgotten and proven again.
+// The latch is cleared and armed again just as the controller resets, clearing address bit 16;
+// the write that sets it again is lost, and the read before it and both reads that prove it
+// come back with bit 7 flipped. The reads of the page's address look at bit 16 again: the page
+// is not programmed 64 KB lower (into bank B's image).
+TEST_F(DeviceRig, BitSixteenLostToAResetIsReadAgainBesideTheAddress) {
+    Attach();
+    FlashSequencer sequencer(session.channel, clock, 0, 1, session.nowUs);
+    ASSERT_TRUE(sequencer.ClearProtection(kCustomerFlashAddress));
+    ASSERT_TRUE(sequencer.ProgramPage(0x1E000, PageOf(1)));
+    ASSERT_TRUE(sequencer.EnsureWriteDisabled());
+    const auto lowerBefore = FlashRange(*chip, 0x0E000, 0x100);
+    int stage = 0;  // 1: the reset came, 2: the bit 16 write dropped
+    int flips = 0;
+    recorder->tamper = [&](const std::string& described, std::span<uint8_t>) {
+        if (stage == 0 && described == "W 01 33 06") {
+            chip->ResetController();
+            stage = 1;
+        } else if (stage == 1 && described == "W 01 03 80") {
+            stage = 2;
+            return RecordingDevice::Fate::Drop;
+        }
+        return RecordingDevice::Fate::Pass;
+    };
+    recorder->reply = [&](const std::string& described, std::span<uint8_t> data) {
+        if (stage >= 1 && flips < 3 && described == "R 01 03") {
+            data[0] |= 0x80;
+            ++flips;
+        }
+    };
+    sequencer.ProgramPage(0x1E020, PageOf(2));
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(flips, 3);
+    EXPECT_EQ(FlashRange(*chip, 0x0E000, 0x100), lowerBefore);
+}
+
 TEST_F(DeviceRig, AnotherSequenceMakesTheKnownRegistersUnknown) {
     Attach();
     FlashSequencer sequencer(session.channel, clock, 0, 1);
@@ -111,7 +146,7 @@ TEST_F(DeviceRig, AnotherSequenceMakesTheKnownRegistersUnknown) {
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "R 01 2e 2");
     EXPECT_EQ(sent[1], "R 01 03");
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 0c 2"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 03 11"), sent.end());
 }
 
 }  // namespace
