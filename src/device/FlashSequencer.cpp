@@ -299,27 +299,27 @@ bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
     const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
                                            static_cast<uint8_t>(address)};
     addressReads_ = 0;
-    if (!bit16_) {
-        addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
-        return addressReads_ > 0;
-    }
-    // Bit 16 is read again beside the address, registers 0x03 .. 0x0D in one read: its own
-    // proof can be one lost write and two flipped reads away from a reset's 0, which sends the
-    // page to the other half of the flash.
-    std::array<uint8_t, kRegAddress7_0 - kRegAddressHigh + 1> regs{};
-    for (int read = 0; read < reads; ++read) {
+    // While bit 16 must be set, the first read takes it again beside the address (registers
+    // 0x03 .. 0x0D in one read): its own proof can be one lost write and two flipped reads away
+    // from a reset's 0, which sends the page 64 KB lower.
+    if (bit16_ == true && reads > 0) {
+        std::array<uint8_t, kRegAddress7_0 - kRegAddressHigh + 1> regs{};
         if (!Read(kRegAddressHigh, regs, Cost::Safety))
             return false;
-        if (((regs[0] & 0x80) != 0) != *bit16_) {
+        if (!(regs[0] & 0x80)) {
             bit16_.reset();
             return false;
         }
         if (regs[kRegAddress15_8 - kRegAddressHigh] != wanted[0] ||
             regs[kRegAddress7_0 - kRegAddressHigh] != wanted[1])
             return false;
+        if (reads > 1 && !ReadsShow(kRegAddress15_8, wanted, 0xFF, reads - 1))
+            return false;
+        addressReads_ = reads;
+        return true;
     }
-    addressReads_ = reads;
-    return true;
+    addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
+    return addressReads_ > 0;
 }
 
 bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads) {

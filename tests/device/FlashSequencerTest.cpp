@@ -49,23 +49,23 @@ TEST_F(DeviceRig, PagesCostTheirProofsAndNoMore) {
     ASSERT_TRUE(sequencer.ProgramPage(0x1E020, first));
     ASSERT_TRUE(sequencer.ReadPage(0x1E020, out, first));
     EXPECT_EQ(out, first);
-    // The first page: the length in the block, two reads of bit 16 and the address, write
-    // enable and program in one command; the program's time slept, then the read buffer loaded
-    // with the page's inverse (nothing is known of what it held) and the read, which carries
+    // The first page: the length in the block, two address reads (the first with bit 16),
+    // write enable and program in one command; the program's time slept, then the read buffer
+    // loaded with the page's inverse (nothing is known of what it held) and the read, which carries
     // the status write that would take a write enable left over.
     FlashPage inverse;
     for (size_t i = 0; i < inverse.size(); ++i)
         inverse[i] = static_cast<uint8_t>(~first[i]);
     EXPECT_EQ(Take(), Requests({"W 01 0c e0 20" + Bytes(first) + " 00 1f", "R 01 03 11",
-                                "R 01 03 11", "W 01 30 41", "W 01 3c" + Bytes(inverse),
-                                "R 01 3c 32", "W 01 30 06", "R 01 3c 32"}));
+                                "R 01 0c 2", "W 01 30 41", "W 01 3c" + Bytes(inverse), "R 01 3c 32",
+                                "W 01 30 06", "R 01 3c 32"}));
 
     // The next page: six requests. No length, no load: the buffer holds the first page, far
     // from this one.
     ASSERT_TRUE(sequencer.ProgramPage(0x1E040, second));
     ASSERT_TRUE(sequencer.ReadPage(0x1E040, out, second));
     EXPECT_EQ(out, second);
-    EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 03 11", "R 01 03 11"},
+    EXPECT_EQ(Take(), concat({{"W 01 0c e0 40" + Bytes(second), "R 01 03 11", "R 01 0c 2"},
                               controllerBusy,
                               {"W 01 30 41", "W 01 30 06", "R 01 3c 32"}}));
 
