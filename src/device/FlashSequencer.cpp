@@ -295,14 +295,14 @@ bool FlashSequencer::SetAddressBit16(uint32_t address) {
     return true;
 }
 
-bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
+bool FlashSequencer::ProveAddress(uint32_t address, int reads, bool beforeWrite) {
     const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
                                            static_cast<uint8_t>(address)};
     addressReads_ = 0;
-    // While bit 16 must be set, the first read takes it again beside the address (registers
-    // 0x03 .. 0x0D in one read): its own proof can be one lost write and two flipped reads away
-    // from a reset's 0, which sends the page 64 KB lower.
-    if (bit16_ == true && reads > 0) {
+    // Before a write, while bit 16 must be set, the first read takes it again beside the address
+    // (registers 0x03 .. 0x0D in one read): its own proof can be one lost write and two flipped
+    // reads away from a reset's 0, which sends the page 64 KB lower.
+    if (beforeWrite && bit16_ == true && reads > 0) {
         std::array<uint8_t, kRegAddress7_0 - kRegAddressHigh + 1> regs{};
         if (!Read(kRegAddressHigh, regs, Cost::Safety))
             return false;
@@ -322,7 +322,8 @@ bool FlashSequencer::ProveAddress(uint32_t address, int reads) {
     return addressReads_ > 0;
 }
 
-bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads) {
+bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads,
+                                    bool beforeWrite) {
     const bool bit16Known = bit16_.has_value();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         address_.reset();
@@ -330,7 +331,7 @@ bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> b
         if (!Write(kRegAddress15_8, bytes, Cost::Protocol))
             continue;
         address_ = static_cast<uint16_t>(address);
-        if (reads == 0 || ProveAddress(address, reads))
+        if (reads == 0 || ProveAddress(address, reads, beforeWrite))
             return true;
         // Bit 16 read otherwise than proven: writing the address again would not mend it.
         if (bit16Known && !bit16_)
@@ -340,7 +341,7 @@ bool FlashSequencer::WriteAddressed(uint32_t address, std::span<const uint8_t> b
     return false;
 }
 
-bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof) {
+bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof, bool beforeWrite) {
     if (!SetAddressBit16(address))
         return false;
     const int reads = proof == AddressProof::Twice ? 2 : proof == AddressProof::Once ? 1 : 0;
@@ -348,7 +349,7 @@ bool FlashSequencer::SetAddress(uint32_t address, AddressProof proof) {
         return true;
     const std::array<uint8_t, 2> bytes = {static_cast<uint8_t>(address >> 8),
                                           static_cast<uint8_t>(address)};
-    return WriteAddressed(address, bytes, reads);
+    return WriteAddressed(address, bytes, reads, beforeWrite);
 }
 
 bool FlashSequencer::LoadReadBuffer(const FlashPage& pattern) {
@@ -471,7 +472,7 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
     bool cleared = false;
     for (int attempt = 0; attempt < kAttempts && !cleared; ++attempt) {
         uint8_t value = 0;
-        cleared = FlashAccessOn() && Arm() && SetAddress(park, AddressProof::Twice) &&
+        cleared = FlashAccessOn() && Arm() && SetAddress(park, AddressProof::Twice, true) &&
                   EnsureReady(1000, kStatusWriteBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrNone, eraseInstruction_) &&
                   Read(kRegStatusValue, std::span<uint8_t>(&value, 1), Cost::Protocol);
@@ -498,7 +499,7 @@ bool FlashSequencer::ClearProtection(uint32_t park) {
 
 bool FlashSequencer::EraseSector(uint32_t sector) {
     const auto hold = Begin();
-    bool erased = Arm() && SetAddress(sector, AddressProof::Twice) &&
+    bool erased = Arm() && SetAddress(sector, AddressProof::Twice, true) &&
                   EnsureReady(1000, kEraseBoundUs) &&
                   HoldRegister(kRegEraseInstruction, kInstrSectorErase, eraseInstruction_) &&
                   SendCommand(kCmdInstruction | kCmdErase);
@@ -537,7 +538,7 @@ bool FlashSequencer::ProgramPage(uint32_t address, const FlashPage& data) {
         // when they may hold this page's address already, the page buffer is read back too.
         const bool addressProvesWrite = address_ && *address_ != static_cast<uint16_t>(address);
         writeBuffer_.reset();
-        programmed = WriteAddressed(address, std::span<const uint8_t>(block).first(bytes), 2);
+        programmed = WriteAddressed(address, std::span<const uint8_t>(block).first(bytes), 2, true);
         if (programmed && withLength) {
             lengthSet_ = lengthEverSet_ = true;
             ++generation_;

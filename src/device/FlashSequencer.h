@@ -179,10 +179,13 @@ class FlashSequencer {
     bool WaitReady(uint32_t firstUs, uint32_t pollUs, uint32_t boundUs);
     bool SetAddressBit16(uint32_t address);
     // The address in the registers, proven as asked.
-    bool SetAddress(uint32_t address, AddressProof proof);
-    bool ProveAddress(uint32_t address, int reads = 2);
+    // `beforeWrite`: the address is for an erase, program or status write, whose first proof
+    // read takes bit 16 with it while it must be set.
+    bool SetAddress(uint32_t address, AddressProof proof, bool beforeWrite = false);
+    bool ProveAddress(uint32_t address, int reads, bool beforeWrite);
     // Writes `bytes` from 0x0C on, the address first, and proves the address by `reads`.
-    bool WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads);
+    bool WriteAddressed(uint32_t address, std::span<const uint8_t> bytes, int reads,
+                        bool beforeWrite);
     // Loads `pattern` into the page read buffer and reads it back.
     bool LoadReadBuffer(const FlashPage& pattern);
     // The read command and the buffer read; false when the command could not be given.

@@ -146,7 +146,7 @@ TEST_F(DeviceRig, AnotherSequenceMakesTheKnownRegistersUnknown) {
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "R 01 2e 2");
     EXPECT_EQ(sent[1], "R 01 03");
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 03 11"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "R 01 0c 2"), sent.end());
 }
 
 }  // namespace
