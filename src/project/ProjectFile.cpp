@@ -73,21 +73,27 @@ template <typename Project, typename Command, typename Data>
 void WalkSections(std::string_view text, Project&& onProject, Command&& onCommand, Data&& onData) {
     bool project = false, command = false, data = false;
     ForEachProjectLine(text, [&](std::string_view line) {
+        // A marker's own line is no entry, also inside a section left open before it: it would
+        // come back as a command or value named after the marker.
+        const bool entry =
+            !line.empty() &&
+            std::none_of(std::begin(kProjectSectionMarkers), std::end(kProjectSectionMarkers),
+                         [&](std::string_view m) { return IsMarkerLine(line, m); });
         if (HasMarker(line, "PROJECT_LIST_END"))
             project = false;
-        if (!line.empty() && project)
+        if (entry && project)
             onProject(line);
         if (HasMarker(line, "PROJECT_LIST_START"))
             project = true;
         if (HasMarker(line, "COMMAND_LIST_END"))
             command = false;
-        if (!line.empty() && command)
+        if (entry && command)
             onCommand(line);
         if (HasMarker(line, "COMMAND_LIST_START"))
             command = true;
         if (HasMarker(line, "DATA_VALUE_END"))
             data = false;
-        if (!line.empty() && data)
+        if (entry && data)
             onData(line);
         if (HasMarker(line, "DATA_VALUE_START"))
             data = true;
@@ -101,14 +107,24 @@ std::string ProjectRefusal(std::string_view text, const std::filesystem::path& n
     std::string refusal = NulByteLine(text, FullPath(name));
     if (!refusal.empty())
         return refusal;
-    ForEachProjectLine(text, [&](std::string_view line) {
+    // A marker's name where the reader takes it for the marker, beside other text; or anywhere
+    // in an entry as the entry reads it, braces dropped ("[A{B]" reads "[AB]"), since the saved
+    // entry would be read as the marker.
+    const auto markerIn = [&](std::string_view line, bool entry) {
+        const std::string read = entry ? RemoveAll(RemoveAll(line, "{"), "}") : std::string();
         for (const std::string_view marker : kProjectSectionMarkers) {
-            if (refusal.empty() && HasMarker(line, marker) && !IsMarkerLine(line, marker)) {
+            const bool found = entry ? Contains(read, marker) : HasMarker(line, marker);
+            if (refusal.empty() && found && !IsMarkerLine(line, marker)) {
                 refusal = Format(kMarkerInEntryFormat, FullPath(name).c_str(),
                                  std::string(marker).c_str(), ShownLine(line).c_str());
             }
         }
-    });
+    };
+    ForEachProjectLine(text, [&](std::string_view line) { markerIn(line, false); });
+    WalkSections(
+        text, [&](std::string_view line) { markerIn(line, true); },
+        [&](std::string_view line) { markerIn(line, true); },
+        [&](std::string_view line) { markerIn(line, true); });
     if (!refusal.empty())
         return refusal;
     int projectEntries = 0;

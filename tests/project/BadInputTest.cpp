@@ -161,6 +161,10 @@ TEST_F(BadInputTest, FilesThatAreNoProjectOfAKnownModelLeaveTheOpenProjectAlone)
         {ReplaceAll(good, "{1,1,7}", "{1,1,a[DATA_VALUE_END]\tb}\n{1,2,8}"),
          full + " holds the section marker DATA_VALUE_END inside the line "
                 "\"{1,1,a[DATA_VALUE_END]?b}\"; not opened"},
+        // Read as an entry reads it, braces dropped, the name would become a marker.
+        {ReplaceAll(good, "{Setting,", "{[DATA_VALUE_S{TART],"),
+         full + " holds the section marker DATA_VALUE_START inside the line "
+                "\"{[DATA_VALUE_S{TART],0x07,0,0,0,0}\"; not opened"},
         {ReplaceAll(good, "{Setting,", "{PROJECT_LIST_START,"),
          full + " holds the section marker PROJECT_LIST_START inside the line "
                 "\"{PROJECT_LIST_START,0x07,0,0,0,0}\"; not opened"},
