@@ -20,7 +20,7 @@ namespace ktp {
 namespace {
 
 // The version of the USB-IF Vendor Info File format whose element names this writer uses.
-constexpr const char* kVifSpecification = "3.19";
+constexpr const char* kVifFormatVersion = "3.19";
 // Settings files are a few lines; a larger one is not one.
 constexpr size_t kMaxVifIniBytes = 64u * 1024;
 constexpr size_t kMaxIdentityText = 255;
@@ -539,7 +539,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
 
     VifElement& root = out.root;
     root.name = "VIF";
-    root.Add("VIF_Specification", std::nullopt, kVifSpecification);
+    root.Add("VIF_Specification", std::nullopt, kVifFormatVersion);
     VifElement& app = root.Add("VIF_App");
     app.Add("Vendor", std::nullopt, "KTP");
     app.Add("Name", std::nullopt, "KTP configuration tool");
