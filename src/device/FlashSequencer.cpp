@@ -296,29 +296,26 @@ bool FlashSequencer::SetAddressBit16(uint32_t address) {
 }
 
 bool FlashSequencer::ProveAddress(uint32_t address, int reads, bool beforeWrite) {
-    const std::array<uint8_t, 2> wanted = {static_cast<uint8_t>(address >> 8),
-                                           static_cast<uint8_t>(address)};
-    addressReads_ = 0;
     // Before a write, while bit 16 must be set, the first read takes it again beside the address
     // (registers 0x03 .. 0x0D in one read): its own proof can be one lost write and two flipped
     // reads away from a reset's 0, which sends the page 64 KB lower.
-    if (beforeWrite && bit16_ == true && reads > 0) {
+    const bool withBit16 = beforeWrite && bit16_ == true;
+    addressReads_ = 0;
+    for (int read = 0; read < reads; ++read) {
         std::array<uint8_t, kRegAddress7_0 - kRegAddressHigh + 1> regs{};
-        if (!Read(kRegAddressHigh, regs, Cost::Safety))
+        const bool bit16Too = withBit16 && read == 0;
+        const auto got = std::span<uint8_t>(regs).last(bit16Too ? regs.size() : 2);
+        if (!Read(bit16Too ? kRegAddressHigh : kRegAddress15_8, got, Cost::Safety))
             return false;
-        if (!(regs[0] & 0x80)) {
+        if (bit16Too && !(got[0] & 0x80)) {
             bit16_.reset();
             return false;
         }
-        if (regs[kRegAddress15_8 - kRegAddressHigh] != wanted[0] ||
-            regs[kRegAddress7_0 - kRegAddressHigh] != wanted[1])
+        if (regs[regs.size() - 2] != static_cast<uint8_t>(address >> 8) ||
+            regs.back() != static_cast<uint8_t>(address))
             return false;
-        if (reads > 1 && !ReadsShow(kRegAddress15_8, wanted, 0xFF, reads - 1))
-            return false;
-        addressReads_ = reads;
-        return true;
     }
-    addressReads_ = ReadsShow(kRegAddress15_8, wanted, 0xFF, reads) ? reads : 0;
+    addressReads_ = reads;
     return addressReads_ > 0;
 }
 
