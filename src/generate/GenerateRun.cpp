@@ -131,9 +131,7 @@ std::string HexFileDataQuestion(DataList& page) {
     std::copy_n(device.FlashImage.begin(), length, image.bytes.begin());
     std::fill_n(image.written.begin(), length, true);
     const std::vector<Finding> findings = CheckCustomerRecords(page, DecodeCustomerImage(image));
-    for (const Finding& finding : findings)
-        page.AppendLog(FindingLine(finding) + "\r\n");
-    page.AppendLog(FindingsSummary(findings) + "\r\n");
+    LogFindings(page, findings);
     const int errors = ErrorCount(findings);
     if (errors == 0)
         return {};

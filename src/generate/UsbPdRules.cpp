@@ -885,10 +885,14 @@ std::vector<Finding> LogUsbPdCheck(DataList& page) {
     if (page.rootItem == kNoItem)
         return {};  // no project, nothing to check
     std::vector<Finding> findings = CheckUsbPdRules(page);
+    LogFindings(page, findings);
+    return findings;
+}
+
+void LogFindings(DataList& page, const std::vector<Finding>& findings) {
     for (const Finding& finding : findings)
         page.AppendLog(FindingLine(finding) + "\r\n");
     page.AppendLog(FindingsSummary(findings) + "\r\n");
-    return findings;
 }
 
 std::string UsbPdQuestion(DataList& page, const char* action) {

@@ -52,6 +52,8 @@ std::string FindingsSummary(const std::vector<Finding>& findings);
 
 // Runs the check and logs every finding and the summary, each line ending in CR LF.
 std::vector<Finding> LogUsbPdCheck(DataList& page);
+// Logs every finding and the summary, each line ending in CR LF.
+void LogFindings(DataList& page, const std::vector<Finding>& findings);
 
 // The window's check after an edit: logs the findings that appeared since the last report
 // and "Resolved <rule>: <command>" for those that went away, nothing when nothing changed.

@@ -121,10 +121,6 @@ std::string ProjectRefusal(std::string_view text, const std::filesystem::path& n
         }
     };
     ForEachProjectLine(text, [&](std::string_view line) { markerIn(line, false); });
-    WalkSections(
-        text, [&](std::string_view line) { markerIn(line, true); },
-        [&](std::string_view line) { markerIn(line, true); },
-        [&](std::string_view line) { markerIn(line, true); });
     if (!refusal.empty())
         return refusal;
     int projectEntries = 0;
@@ -133,6 +129,7 @@ std::string ProjectRefusal(std::string_view text, const std::filesystem::path& n
         text,
         [&](std::string_view line) {
             ++projectEntries;
+            markerIn(line, true);
             if (!refusal.empty())
                 return;
             const auto fields = SplitEntryLine(line);
@@ -151,11 +148,12 @@ std::string ProjectRefusal(std::string_view text, const std::filesystem::path& n
             }
         },
         [&](std::string_view line) {
+            markerIn(line, true);
             // Levels other than 0 and 1 take no record (AddCommand).
             if (ReadDec(EntryField(SplitEntryLine(line), 3)) <= 1)
                 ++commandRecords;
         },
-        [](std::string_view) {});
+        [&](std::string_view line) { markerIn(line, true); });
     if (!refusal.empty())
         return refusal;
     if (projectEntries == 0 && commandRecords == 0)
