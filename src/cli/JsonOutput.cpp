@@ -11,6 +11,7 @@
 #include "config/ParameterList.h"
 #include "config/ParameterValue.h"
 #include "generate/DecodeRecords.h"
+#include "generate/PowerCapabilities.h"
 #include "project/ChipModels.h"
 #include "state/CommandTree.h"
 
@@ -126,6 +127,38 @@ json ParameterJson(const ListRow& row, const ParameterValue& value, const WordFi
     return entry;
 }
 
+// The project's power data objects as numbers, each Capabilities command with its PDOs.
+json PowerJson(const DataList& page) {
+    json lists = json::array();
+    for (const PowerList& list : PowerCapabilitiesOf(page)) {
+        json pdos = json::array();
+        int position = 0;
+        for (const PowerList::Entry& entry : list.objects) {
+            const PowerObject& pdo = entry.object;
+            json flags = json::array();
+            for (std::string_view flag : pdo.flags)
+                flags.push_back(std::string(flag));
+            pdos.push_back(
+                {{"path", Utf8(entry.path)},
+                 {"index", entry.index},
+                 {"position", ++position},
+                 {"supplyType", pdo.layout ? json(SupplyTypeName(pdo.supplyType)) : json(nullptr)},
+                 {"word", pdo.word},
+                 {"minMillivolts", pdo.minMillivolts},
+                 {"maxMillivolts", pdo.maxMillivolts},
+                 {"milliamps", NumberOrNull(pdo.milliamps)},
+                 {"milliwatts", NumberOrNull(pdo.milliwatts)},
+                 {"flags", flags}});
+        }
+        lists.push_back({{"side", list.sink ? "sink" : "source"},
+                         {"path", Utf8(list.path)},
+                         {"index", list.index},
+                         {"highestFixedPower", HighestFixedPower(list)},
+                         {"pdos", pdos}});
+    }
+    return lists;
+}
+
 }  // namespace
 
 json ProjectJson(const DataList& page) {
@@ -149,7 +182,10 @@ json ProjectJson(const DataList& page) {
                          {"depth", page.tree.Depth(item)},
                          {"parameters", parameters}});
     }
-    return {{"chip", Utf8(page.chip.name)}, {"modelNumber", page.chip.number}, {"items", items}};
+    return {{"chip", Utf8(page.chip.name)},
+            {"modelNumber", page.chip.number},
+            {"items", items},
+            {"power", PowerJson(page)}};
 }
 
 OptionLabels ShippedOptionLabels(const std::filesystem::path& workDir,

@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "config/ParameterList.h"
 #include "generate/DecodeRecords.h"
+#include "generate/PowerCapabilities.h"
 #include "generate/RecordEncoders.h"
 #include "generate/WordLayouts.h"
 #include "state/RecordTable.h"
@@ -16,19 +17,12 @@ namespace ktp {
 
 namespace {
 
-// Supply types as bits 31-30 of a PDO carry them, and the layouts of sub-indices 1 to 3.
-enum SupplyType : uint32_t { kFixed = 0, kBattery = 1, kVariable = 2, kAugmented = 3 };
-
 constexpr uint32_t kVSafe5V = 5000;         // mV
 constexpr uint32_t kSprMaxVoltage = 20000;  // mV, USB PD 3.1 Standard Power Range
 constexpr uint32_t kMaxCurrent = 5000;      // mA
 constexpr uint32_t kSprMaxPower = 100000;   // mW
 constexpr uint32_t kDisplayPortSvid = 0xFF01;
 
-// The ValueTable slots of the PDO layouts (see WordLayouts.cpp).
-constexpr int kSupplyTypeSlot = 2;
-constexpr int kFixedVoltageSlot = 9, kFixedCurrentSlot = 10;
-constexpr int kMaxVoltageSlot = 3, kMinVoltageSlot = 4, kPowerOrCurrentSlot = 5;
 // Slots of the ID Header: UFP (or cable plug) and DFP product types, vendor ID.
 constexpr int kUfpTypeSlot = 4, kDfpTypeSlot = 6, kVendorIdSlot = 7;
 // Slots of the DisplayPort capabilities word: port capability, receptacle indication, and
@@ -64,19 +58,6 @@ constexpr uint32_t kCableDefaultMaxCurrent = 3000;  // mA without a 5 A cable
 
 std::string Volts(uint32_t mv) {
     return Physical(mv, "V");
-}
-
-const char* TypeName(uint32_t type) {
-    switch (type) {
-        case kFixed:
-            return "fixed";
-        case kBattery:
-            return "battery";
-        case kVariable:
-            return "variable";
-        default:
-            return "augmented";
-    }
 }
 
 // A command as the rules see it: from a project's tree, or from a record of a customer HEX
@@ -278,9 +259,7 @@ class Checker {
 
     struct Pdo {
         const Item* item;
-        const WordLayout* layout;
-        uint32_t type;  // bits 31-30 of the word
-        SlotNumbers v;  // the fields as the chip gets them
+        PowerObject power;  // its layout is never nullptr here
     };
 
     void PowerDataObjects() {
@@ -297,14 +276,14 @@ class Checker {
             if (layout == nullptr)
                 continue;
             FieldValues(item, *layout);
-            const uint32_t word = PdoWord(item.identifier, item.subIndex, item.slots);
             const ItemId parent = item.parent;
             if (groups.empty() || groups.back().first->id != parent) {
                 const auto owner = std::find_if(items_.begin(), items_.end(),
                                                 [&](const Item& i) { return i.id == parent; });
                 groups.push_back({owner == items_.end() ? &item : &*owner, {}});
             }
-            groups.back().second.push_back({&item, layout, word >> 30, DecodeWord(*layout, word)});
+            groups.back().second.push_back(
+                {&item, PowerObjectOf(item.identifier, item.subIndex, item.slots)});
         }
         for (const auto& [owner, pdos] : groups)
             PdoGroup(*owner, pdos);
@@ -322,15 +301,16 @@ class Checker {
             const Pdo& pdo = pdos[i];
             const Item& item = *pdo.item;
             const uint32_t layoutType = item.subIndex - 1;
-            const std::string typeName = Name(item, *pdo.layout, kSupplyTypeSlot);
-            if (pdo.type == kAugmented) {
+            const std::string typeName = Name(item, *pdo.power.layout, kSupplyTypeSlot);
+            if (pdo.power.supplyType == kAugmented) {
                 Add("pdo-supply-type", Severity::kError, item, typeName,
                     "Supply Type 3 is an augmented PDO, which this tool cannot configure: the "
                     "word would carry the fields of another supply type");
-            } else if (pdo.type != layoutType) {
+            } else if (pdo.power.supplyType != layoutType) {
                 Add("pdo-supply-type", Severity::kError, item, typeName,
-                    Format("Supply Type %u (%s) does not match the %s fields of this PDO", pdo.type,
-                           TypeName(pdo.type), TypeName(layoutType)));
+                    Format("Supply Type %u (%s) does not match the %s fields of this PDO",
+                           pdo.power.supplyType, SupplyTypeName(pdo.power.supplyType),
+                           SupplyTypeName(layoutType)));
             }
             if (i == 0)
                 FirstPdo(pdo, side);
@@ -342,63 +322,71 @@ class Checker {
 
     void FirstPdo(const Pdo& pdo, const char* side) {
         const Item& item = *pdo.item;
-        if (pdo.type == kFixed && pdo.v[kFixedVoltageSlot] == kVSafe5V)
+        if (pdo.power.supplyType == kFixed && pdo.power.fields[kFixedVoltageSlot] == kVSafe5V)
             return;
-        const bool fixed = pdo.type == kFixed;
-        const std::string what = fixed ? "a fixed " + Volts(pdo.v[kFixedVoltageSlot]) + " supply"
-                                       : std::string(pdo.type == kAugmented ? "an " : "a ") +
-                                             TypeName(pdo.type) +
-                                             (pdo.type == kAugmented ? " PDO" : " supply");
+        const bool fixed = pdo.power.supplyType == kFixed;
+        const std::string what =
+            fixed ? "a fixed " + Volts(pdo.power.fields[kFixedVoltageSlot]) + " supply"
+                  : std::string(pdo.power.supplyType == kAugmented ? "an " : "a ") +
+                        SupplyTypeName(pdo.power.supplyType) +
+                        (pdo.power.supplyType == kAugmented ? " PDO" : " supply");
         Add("pdo-first-vsafe5v", Severity::kError, item,
-            Name(item, *pdo.layout, fixed ? kFixedVoltageSlot : kSupplyTypeSlot),
+            Name(item, *pdo.power.layout, fixed ? kFixedVoltageSlot : kSupplyTypeSlot),
             Format("the first %s PDO must be a fixed 5 V supply (vSafe5V), not %s", side,
                    what.c_str()));
     }
 
     void LaterPdo(const Pdo& pdo, const Pdo& before, bool sink, const std::vector<Pdo>& pdos) {
         const Item& item = *pdo.item;
-        if (pdo.type < before.type) {
-            Add("pdo-order", Severity::kError, item, Name(item, *pdo.layout, kSupplyTypeSlot),
+        if (pdo.power.supplyType < before.power.supplyType) {
+            Add("pdo-order", Severity::kError, item, Name(item, *pdo.power.layout, kSupplyTypeSlot),
                 Format("a %s PDO after a %s PDO: USB PD lists fixed, battery, variable, then "
                        "augmented PDOs",
-                       TypeName(pdo.type), TypeName(before.type)));
-        } else if (pdo.type == before.type && pdo.type == kFixed) {
-            const uint32_t now = pdo.v[kFixedVoltageSlot];
-            const uint32_t then = before.v[kFixedVoltageSlot];
+                       SupplyTypeName(pdo.power.supplyType),
+                       SupplyTypeName(before.power.supplyType)));
+        } else if (pdo.power.supplyType == before.power.supplyType &&
+                   pdo.power.supplyType == kFixed) {
+            const uint32_t now = pdo.power.fields[kFixedVoltageSlot];
+            const uint32_t then = before.power.fields[kFixedVoltageSlot];
             if (now < then) {
-                Add("pdo-order", Severity::kError, item, Name(item, *pdo.layout, kFixedVoltageSlot),
+                Add("pdo-order", Severity::kError, item,
+                    Name(item, *pdo.power.layout, kFixedVoltageSlot),
                     Format("fixed PDOs go in ascending voltage: %s follows %s", Volts(now).c_str(),
                            Volts(then).c_str()));
             }
-        } else if (pdo.type == before.type && pdo.type != kAugmented &&
-                   pdo.v[kMinVoltageSlot] < before.v[kMinVoltageSlot]) {
-            Add("pdo-order", Severity::kError, item, Name(item, *pdo.layout, kMinVoltageSlot),
-                Format("%s PDOs go in ascending minimum voltage: %s follows %s", TypeName(pdo.type),
-                       Volts(pdo.v[kMinVoltageSlot]).c_str(),
-                       Volts(before.v[kMinVoltageSlot]).c_str()));
+        } else if (pdo.power.supplyType == before.power.supplyType &&
+                   pdo.power.supplyType != kAugmented &&
+                   pdo.power.fields[kMinVoltageSlot] < before.power.fields[kMinVoltageSlot]) {
+            Add("pdo-order", Severity::kError, item, Name(item, *pdo.power.layout, kMinVoltageSlot),
+                Format("%s PDOs go in ascending minimum voltage: %s follows %s",
+                       SupplyTypeName(pdo.power.supplyType),
+                       Volts(pdo.power.fields[kMinVoltageSlot]).c_str(),
+                       Volts(before.power.fields[kMinVoltageSlot]).c_str()));
         }
         // The same supply twice.
         for (const Pdo& other : pdos) {
             if (&other == &pdo)
                 break;
             const bool same =
-                other.type == pdo.type &&
-                (pdo.type == kFixed ? other.v[kFixedVoltageSlot] == pdo.v[kFixedVoltageSlot]
-                                    : other.v[kMinVoltageSlot] == pdo.v[kMinVoltageSlot] &&
-                                          other.v[kMaxVoltageSlot] == pdo.v[kMaxVoltageSlot]);
-            if (same && pdo.type != kAugmented) {
+                other.power.supplyType == pdo.power.supplyType &&
+                (pdo.power.supplyType == kFixed
+                     ? other.power.fields[kFixedVoltageSlot] == pdo.power.fields[kFixedVoltageSlot]
+                     : other.power.fields[kMinVoltageSlot] == pdo.power.fields[kMinVoltageSlot] &&
+                           other.power.fields[kMaxVoltageSlot] ==
+                               pdo.power.fields[kMaxVoltageSlot]);
+            if (same && pdo.power.supplyType != kAugmented) {
                 Add("pdo-duplicate", Severity::kError, item, "",
-                    Format("offers the same %s supply as %s", TypeName(pdo.type),
+                    Format("offers the same %s supply as %s", SupplyTypeName(pdo.power.supplyType),
                            other.item->path.c_str()));
                 break;
             }
         }
         // The port's capabilities are told once, in the vSafe5V PDO; other fixed PDOs keep
         // those bits 0. A source's Peak Current is its own and stays.
-        if (pdo.type == kFixed && pdo.layout == PdoLayout(item.identifier, 1)) {
-            for (const WordField& field : pdo.layout->fields) {
+        if (pdo.power.supplyType == kFixed && pdo.power.layout == PdoLayout(item.identifier, 1)) {
+            for (const WordField& field : pdo.power.layout->fields) {
                 const bool flag = field.slot >= 3 && field.slot <= (sink ? 8 : 7);
-                if (flag && pdo.v[static_cast<size_t>(field.slot)] != 0) {
+                if (flag && pdo.power.fields[static_cast<size_t>(field.slot)] != 0) {
                     Add("pdo-flags-first-only", Severity::kError, item,
                         ParameterName(page_, item.identifier, item.subIndex, field),
                         "is set only in the first PDO, which describes the port; other fixed "
@@ -410,11 +398,11 @@ class Checker {
 
     void PdoRanges(const Pdo& pdo, bool sink) {
         const Item& item = *pdo.item;
-        const WordLayout& layout = *pdo.layout;
+        const WordLayout& layout = *pdo.power.layout;
         const char* spr = "is outside the fixed supplies of USB PD 3.1 SPR (5 V to 20 V)";
-        if (pdo.type == kFixed && pdo.layout == PdoLayout(item.identifier, 1)) {
-            const uint32_t mv = pdo.v[kFixedVoltageSlot];
-            const uint32_t ma = pdo.v[kFixedCurrentSlot];
+        if (pdo.power.supplyType == kFixed && pdo.power.layout == PdoLayout(item.identifier, 1)) {
+            const uint32_t mv = pdo.power.fields[kFixedVoltageSlot];
+            const uint32_t ma = pdo.power.fields[kFixedCurrentSlot];
             if (mv < kVSafe5V || mv > kSprMaxVoltage) {
                 Add("pdo-spr-range", Severity::kError, item, Name(item, layout, kFixedVoltageSlot),
                     Format("%s %s", Volts(mv).c_str(), spr));
@@ -422,10 +410,10 @@ class Checker {
             Current(item, layout, kFixedCurrentSlot, ma, sink);
             return;
         }
-        if (pdo.type != kBattery && pdo.type != kVariable)
+        if (pdo.power.supplyType != kBattery && pdo.power.supplyType != kVariable)
             return;
-        const uint32_t high = pdo.v[kMaxVoltageSlot];
-        const uint32_t low = pdo.v[kMinVoltageSlot];
+        const uint32_t high = pdo.power.fields[kMaxVoltageSlot];
+        const uint32_t low = pdo.power.fields[kMinVoltageSlot];
         if (low > high) {
             Add("pdo-spr-range", Severity::kError, item, Name(item, layout, kMinVoltageSlot),
                 Format("the minimum voltage %s is above the maximum voltage %s", Volts(low).c_str(),
@@ -439,11 +427,11 @@ class Checker {
             Add("pdo-spr-range", Severity::kError, item, Name(item, layout, kMaxVoltageSlot),
                 Format("%s is above the 20 V of USB PD 3.1 SPR", Volts(high).c_str()));
         }
-        if (pdo.type == kVariable) {
-            Current(item, layout, kPowerOrCurrentSlot, pdo.v[kPowerOrCurrentSlot], sink);
+        if (pdo.power.supplyType == kVariable) {
+            Current(item, layout, kPowerOrCurrentSlot, pdo.power.fields[kPowerOrCurrentSlot], sink);
             return;
         }
-        const uint32_t mw = pdo.v[kPowerOrCurrentSlot];
+        const uint32_t mw = pdo.power.fields[kPowerOrCurrentSlot];
         if (mw > kSprMaxPower) {
             Add("pdo-spr-range", Severity::kError, item, Name(item, layout, kPowerOrCurrentSlot),
                 Format("%u mW is above the 100 W of USB PD 3.1 SPR", mw));
@@ -484,11 +472,9 @@ class Checker {
         for (const Item& item : items_) {
             if (item.identifier != identifier || item.subIndex != 1)
                 continue;
-            const uint32_t word = PdoWord(item.identifier, item.subIndex, item.slots);
-            if (word >> 30 != kFixed)
-                continue;
-            const SlotNumbers v = DecodeWord(*PdoLayout(identifier, 1), word);
-            supplies.push_back({&item, v[kFixedVoltageSlot], v[kFixedCurrentSlot]});
+            const PowerObject power = PowerObjectOf(item.identifier, item.subIndex, item.slots);
+            if (power.supplyType == kFixed)
+                supplies.push_back({&item, power.maxMillivolts, power.milliamps.value_or(0)});
         }
         return supplies;
     }

@@ -8,6 +8,7 @@
 #include "base/FileWriter.h"
 #include "base/Text.h"
 #include "base/TextFile.h"
+#include "generate/PowerCapabilities.h"
 #include "generate/UsbPdRules.h"
 #include "project/ChipModels.h"
 #include "state/RecordTable.h"
@@ -118,21 +119,9 @@ class FieldList {
     std::vector<VifElement> fields_;
 };
 
-// The highest power of the fixed PDOs of a Capabilities command, in mW.
-uint32_t HighestFixedPower(const DataList& page, const std::vector<Command>& commands,
-                           int identifier) {
-    uint64_t most = 0;
-    for (const Command& pdo : SubItemsOf(page, commands, identifier)) {
-        if (pdo.subIndex == 1)
-            most = std::max<uint64_t>(
-                most, uint64_t{ReadDec(Slot(page, pdo, 7))} * ReadDec(Slot(page, pdo, 8)) / 1000);
-    }
-    return static_cast<uint32_t>(std::min<uint64_t>(most, 0xFFFFFFFFu));
-}
-
 // The port's general facts that follow from the project or the chip family.
-void AddGeneralFields(const DataList& page, const std::vector<Command>& commands, bool cable,
-                      FieldList& fields) {
+void AddGeneralFields(const DataList& page, const std::vector<Command>& commands,
+                      const std::vector<PowerList>& power, bool cable, FieldList& fields) {
     const auto flag = [](bool yes) { return VifValue{yes ? "true" : "false", yes ? "YES" : "NO"}; };
     // Every model speaks USB PD 3.0 (its identity and cable VDOs are the 3.0 layouts).
     fields.Add("PD_Specification_Revision", {"2", "Revision 3"}, "");
@@ -151,34 +140,36 @@ void AddGeneralFields(const DataList& page, const std::vector<Command>& commands
         fields.Add("Type_C_Can_Act_As_Host", flag(ReadDec(Slot(page, *header, 0)) != 0), "");
         fields.Add("Type_C_Can_Act_As_Device", flag(ReadDec(Slot(page, *header, 1)) != 0), "");
     }
-    if (FirstOf(commands, record::kSourcePdos, 0)) {
-        const uint32_t power = HighestFixedPower(page, commands, record::kSourcePdos);
-        fields.Add("PD_Power_As_Source", {std::to_string(power), Format("%u mW", power)}, "");
+    if (const PowerList* source = FirstPowerList(power, false)) {
+        const uint32_t most = HighestFixedPower(*source);
+        fields.Add("PD_Power_As_Source", {std::to_string(most), Format("%u mW", most)}, "");
         // The Rp a source advertises follows the current of its vSafe5V PDO.
-        const auto pdos = SubItemsOf(page, commands, record::kSourcePdos);
-        const uint32_t current = pdos.empty() ? 0 : ReadDec(Slot(page, pdos.front(), 8));
+        const uint32_t current =
+            source->objects.empty() ? 0 : source->objects.front().object.milliamps.value_or(0);
         fields.Add("RP_Value",
                    current >= 3000   ? VifValue{"2", "3A"}
                    : current >= 1500 ? VifValue{"1", "1.5A"}
                                      : VifValue{"0", "Default"},
                    "");
     }
-    if (FirstOf(commands, record::kSinkPdos, 0)) {
-        const uint32_t power = HighestFixedPower(page, commands, record::kSinkPdos);
-        fields.Add("PD_Power_As_Sink", {std::to_string(power), Format("%u mW", power)}, "");
+    if (const PowerList* sink = FirstPowerList(power, true)) {
+        const uint32_t most = HighestFixedPower(*sink);
+        fields.Add("PD_Power_As_Sink", {std::to_string(most), Format("%u mW", most)}, "");
     }
 }
 
-void AddPdoList(const DataList& page, const std::vector<Command>& commands, int identifier,
-                VifElement& component, std::vector<std::string>& warnings) {
-    const std::vector<Command> pdos = SubItemsOf(page, commands, identifier);
-    if (pdos.empty())
+void AddPdoList(const DataList& page, const PowerList& pdos, VifElement& component,
+                std::vector<std::string>& warnings) {
+    if (pdos.objects.empty())
         return;
-    const bool sink = identifier == record::kSinkPdos;
+    const bool sink = pdos.sink;
+    const int identifier = sink ? record::kSinkPdos : record::kSourcePdos;
     VifElement& list = component.Add(sink ? "SnkPdoList" : "SrcPdoList");
     int number = 0;
-    for (const Command& pdo : pdos) {
+    for (const PowerList::Entry& entry : pdos.objects) {
         ++number;
+        const Command pdo{entry.item, entry.index, identifier,
+                          static_cast<int>(entry.object.subIndex)};
         const std::string name = Format("%s%d", sink ? "SnkPDO" : "SrcPDO", number);
         if (pdo.subIndex < 1 || pdo.subIndex > 3) {
             warnings.push_back(Format("%s: %s has no supply type the VIF knows; not written",
@@ -305,9 +296,9 @@ void AddWorkedOutFields(const DataList& page, const std::vector<Command>& comman
 // The fields no project holds: vif.ini's value, else a guess that is named in a warning. A
 // guess follows the project where it can (a plug has a captive cable, a source's product
 // offers the port's power).
-void AddSettings(const DataList& page, const std::vector<Command>& commands, bool cable,
-                 const VifIdentity& identity, FieldList& fields,
-                 std::vector<std::string>& warnings) {
+void AddSettings(const DataList& page, const std::vector<Command>& commands,
+                 const std::vector<PowerList>& power, bool cable, const VifIdentity& identity,
+                 FieldList& fields, std::vector<std::string>& warnings) {
     const Command* header = FirstOf(commands, record::kIdentity, 1);
     const Command* port = FirstOf(commands, record::kPortConfiguration, 0);
     const auto row = [&](const Command* command, int at) {
@@ -338,7 +329,8 @@ void AddSettings(const DataList& page, const std::vector<Command>& commands, boo
         {"Captive_Cable", IsPlug(page, commands) ? 1u : 0u},
         {"Attempts_Discov_SOP", row(header, 4) != 0 ? 1u : 0u},
         {"Type_C_Power_Source", source ? 0u : 1u},
-        {"Product_Total_Source_Power_mW", HighestFixedPower(page, commands, record::kSourcePdos)},
+        {"Product_Total_Source_Power_mW",
+         FirstPowerList(power, false) ? HighestFixedPower(*FirstPowerList(power, false)) : 0u},
     };
     for (const VifSetting& setting : VifSettings()) {
         const std::string name(setting.element);
@@ -533,6 +525,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
     VifExport out;
     std::vector<std::string>& warnings = out.warnings;
     const std::vector<Command> commands = VifCommandsOf(page);
+    const std::vector<PowerList> power = PowerCapabilitiesOf(page);
     const ModelFacts facts = FactsOf(page.chip.number);
     const bool cable = facts.vifProductType == 1;
     const VifIdentity& identity = request.identity;
@@ -570,7 +563,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
                {std::to_string(connector), std::string(ChoiceText(ConnectorTypes(), connector))},
                "");
     fields.Add("USB_PD_Support", {"true", "YES"}, "");
-    AddGeneralFields(page, commands, cable, fields);
+    AddGeneralFields(page, commands, power, cable, fields);
     AddWorkedOutFields(page, commands, cable, fields);
 
     // Fields worked out from others: the alternate mode roles from the product types, the
@@ -581,12 +574,11 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
         fields.Add("Type_C_Is_Alt_Mode_Adapter", ReadDec(Slot(page, *header, 2)) == 5);
     }
     VifElement lists;
-    for (const int identifier :
-         {static_cast<int>(record::kSinkPdos), static_cast<int>(record::kSourcePdos)}) {
-        if (FirstOf(commands, identifier, 0)) {
-            fields.Add(identifier == record::kSinkPdos ? "Num_Snk_PDOs" : "Num_Src_PDOs",
-                       static_cast<uint32_t>(SubItemsOf(page, commands, identifier).size()));
-            AddPdoList(page, commands, identifier, lists, warnings);
+    for (const bool sink : {true, false}) {
+        if (const PowerList* pdos = FirstPowerList(power, sink)) {
+            fields.Add(sink ? "Num_Snk_PDOs" : "Num_Src_PDOs",
+                       static_cast<uint32_t>(pdos->objects.size()));
+            AddPdoList(page, *pdos, lists, warnings);
         }
     }
     AddSvids(page, commands, cable, fields, lists, warnings);
@@ -595,7 +587,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
         if (const Command* command = FirstOf(commands, field.identifier, field.subIndex))
             fields.Put(field, *command);
     }
-    AddSettings(page, commands, cable, identity, fields, warnings);
+    AddSettings(page, commands, power, cable, identity, fields, warnings);
     component.children = fields.Take();
     for (VifElement& list : lists.children)
         component.children.push_back(std::move(list));

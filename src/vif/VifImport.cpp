@@ -13,6 +13,7 @@
 #include "config/ProjectEdit.h"
 #include "config/ShapeEditors.h"
 #include "config/ValueEntry.h"
+#include "generate/PowerCapabilities.h"
 #include "project/ChipModels.h"
 #include "project/ProjectDialog.h"
 #include "state/RecordTable.h"
@@ -115,6 +116,7 @@ class Importer {
         TopLevel(root);
         Pdos(component, record::kSinkPdos);
         Pdos(component, record::kSourcePdos);
+        StatedPower(component);
         Rules(component);
         Svids(component);
         RoleFlags(component);
@@ -157,6 +159,26 @@ class Importer {
     }
 
   private:
+    // The power a VIF states for the port against the PDOs taken: a project states its power
+    // by its PDOs, so a VIF that says otherwise is named.
+    void StatedPower(const VifElement& component) {
+        const std::vector<PowerList> power = PowerCapabilitiesOf(page_);
+        for (const bool sink : {true, false}) {
+            const VifElement* stated =
+                component.Child(sink ? "PD_Power_As_Sink" : "PD_Power_As_Source");
+            const PowerList* pdos = FirstPowerList(power, sink);
+            const auto milliwatts =
+                stated && stated->value ? ReadVifNumber(*stated->value) : std::optional<uint32_t>();
+            if (!pdos || !milliwatts || *milliwatts == HighestFixedPower(*pdos))
+                continue;
+            page_.AppendLog(Format(kVifContradictionFormat, Label(*stated).c_str(),
+                                   Format("the fixed %s PDOs taken offer %u mW at most",
+                                          sink ? "sink" : "source", HighestFixedPower(*pdos))
+                                       .c_str(),
+                                   "the project states its power by its PDOs"));
+        }
+    }
+
     void NotTaken(const std::string& field, const std::string& why) {
         page_.AppendLog(Format(kVifNotTakenFormat, field.c_str(), why.c_str()));
     }

@@ -117,9 +117,13 @@ struct SchemaCheck {
     }
 
     void Project(const json& project) {
-        Keys(project, {{"chip", kString}, {"modelNumber", kNumber}, {"items", kArray}}, "show");
+        Keys(project,
+             {{"chip", kString}, {"modelNumber", kNumber}, {"items", kArray}, {"power", kArray}},
+             "show");
         if (!failures.empty())
             return;
+        for (const json& list : project["power"])
+            Power(list);
         for (const json& item : project["items"]) {
             const std::string where = "item " + item.value("path", std::string("?"));
             Keys(item,
@@ -134,6 +138,45 @@ struct SchemaCheck {
             for (const json& p : item["parameters"])
                 Parameter(p, where + " " + p.value("name", std::string("?")));
         }
+    }
+
+    // A Capabilities command's PDOs: numbers that agree with each other.
+    void Power(const json& list) {
+        const std::string where = "power " + list.value("path", std::string("?"));
+        Keys(list,
+             {{"side", kString},
+              {"path", kString},
+              {"index", kNumber},
+              {"highestFixedPower", kNumber},
+              {"pdos", kArray}},
+             where);
+        if (!failures.empty())
+            return;
+        unsigned highest = 0;
+        for (const json& pdo : list["pdos"]) {
+            Keys(pdo,
+                 {{"path", kString},
+                  {"index", kNumber},
+                  {"position", kNumber},
+                  {"supplyType", kString | kNull},
+                  {"word", kNumber},
+                  {"minMillivolts", kNumber},
+                  {"maxMillivolts", kNumber},
+                  {"milliamps", kNumber | kNull},
+                  {"milliwatts", kNumber | kNull},
+                  {"flags", kArray}},
+                 where);
+            if (!failures.empty())
+                return;
+            if (pdo["milliamps"].is_number() &&
+                pdo["milliwatts"] !=
+                    pdo["maxMillivolts"].get<unsigned>() * pdo["milliamps"].get<unsigned>() / 1000)
+                Fail(where, "milliwatts are not volts times amperes: " + pdo.dump());
+            if (pdo["supplyType"] == "fixed" && pdo["milliamps"].is_number())
+                highest = std::max(highest, pdo["milliwatts"].get<unsigned>());
+        }
+        if (list["highestFixedPower"] != highest)
+            Fail(where, "highestFixedPower " + list["highestFixedPower"].dump());
     }
 
     // A field's number in its unit shows in its text as the report prints it.

@@ -88,6 +88,7 @@ TEST_F(VifImportTest, EveryExampleComesBackWithItsPdosIdentityAndSvids) {
         for (const std::string& line : NotTaken(importLog.Text())) {
             EXPECT_TRUE(line.find("a project holds no such value") != std::string::npos) << line;
         }
+        EXPECT_EQ(importLog.Text().find("VIF contradiction"), std::string::npos);
         EXPECT_TRUE(imported.projectFile.empty());
         EXPECT_FALSE(imported.history.CanUndo());
     }
@@ -170,6 +171,7 @@ TEST_F(VifImportTest, AFourPdoSourceComesBackWithItsPortFlagsInPdoOneOnly) {
 TEST_F(VifImportTest, AProviderOnlyPortWithoutSvidsComesBackAsASourceWithoutModes) {
     WriteFile(dir / "provider.xml",
               VifWith("<vif:PD_Port_Type value=\"3\">Provider Only</vif:PD_Port_Type>"
+                      "<vif:PD_Power_As_Source value=\"45000\"/>"
                       "<vif:SrcPdoList><vif:SrcPDO><vif:Src_PDO_Supply_Type value=\"0\"/>"
                       "<vif:Src_PDO_Voltage value=\"100\"/>"
                       "<vif:Src_PDO_Max_Current value=\"300\"/></vif:SrcPDO></vif:SrcPdoList>"
@@ -183,6 +185,12 @@ TEST_F(VifImportTest, AProviderOnlyPortWithoutSvidsComesBackAsASourceWithoutMode
     EXPECT_NE(log.Text().find("VIF contradiction: PD_Port_Type = 3 (Provider Only), but "
                               "SnkPdoList lists PDOs: the port type wins, the sink PDOs are not "
                               "taken\r\n"),
+              std::string::npos)
+        << log.Text();
+    // The power the VIF states is not what the PDOs offer: the PDOs are taken, the power named.
+    EXPECT_NE(log.Text().find("VIF contradiction: PD_Power_As_Source = 45000, but the fixed source "
+                              "PDOs taken offer 15000 mW at most: the project states its power by "
+                              "its PDOs\r\n"),
               std::string::npos)
         << log.Text();
     const auto commands = VifCommandsOf(page);
