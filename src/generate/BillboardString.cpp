@@ -29,29 +29,43 @@ uint16_t Crc16(std::span<const uint8_t> bytes) {
     return static_cast<uint16_t>(r ^ 0xFFFFu);
 }
 
-bool CheckPiece(DataList& page, std::span<const uint8_t> piece) {
+std::string AbnormalPieceLine(std::span<const uint8_t> piece) {
     const uint16_t v = Crc16(piece);
     if (((v >> 8) & 0xFEu) != 0xFCu)
-        return false;
+        return {};
     std::string text = "Input string \"";
     for (uint8_t b : piece) {
         if (b != 0)
             text.push_back(static_cast<char>(b));
     }
-    text += "\" CRC abnormal!\r\n";
-    page.AppendLog(text);
+    return text + "\" CRC abnormal!\r\n";
+}
+
+std::string AbnormalDescriptorLine(std::span<const uint8_t> descriptor) {
+    for (size_t at = 0; at < descriptor.size(); at += kPieceBytes) {
+        const size_t count = std::min(kPieceBytes, descriptor.size() - at);
+        std::string line = AbnormalPieceLine(descriptor.subspan(at, count));
+        if (!line.empty())
+            return line;
+    }
+    return {};
+}
+
+bool CheckPiece(DataList& page, std::span<const uint8_t> piece) {
+    const std::string line = AbnormalPieceLine(piece);
+    if (line.empty())
+        return false;
+    page.AppendLog(line);
     return true;
 }
 
 bool CheckStringCrc(DataList& page, std::span<const uint8_t> descriptor) {
-    for (size_t at = 0; at < descriptor.size(); at += kPieceBytes) {
-        const size_t count = std::min(kPieceBytes, descriptor.size() - at);
-        if (CheckPiece(page, descriptor.subspan(at, count))) {
-            page.generate.Failed = true;
-            return true;
-        }
-    }
-    return false;
+    const std::string line = AbnormalDescriptorLine(descriptor);
+    if (line.empty())
+        return false;
+    page.AppendLog(line);
+    page.generate.Failed = true;
+    return true;
 }
 
 std::vector<uint8_t> BuildStringDescriptor(std::string_view text) {
@@ -92,73 +106,56 @@ std::string_view BillboardStringName(uint32_t identifier) {
     }
 }
 
-void EncodeBillboardString(DataList& page, uint32_t identifier, int index) {
+CommandEncoding EncodeBillboardString(const DataList& page, uint32_t identifier, int index) {
+    CommandEncoding encoding;
     const std::string& text = page.values.RowValue(index, 0);
     if (text.empty())
-        return;
+        return encoding;
     const std::string name(BillboardStringName(identifier));
-    GenerateState& state = page.generate;
 
     // Longer texts do not fit their record or the descriptor block; the catalogue's length
     // limit normally keeps them out, and a longer one is refused rather than cut.
     const size_t limit =
         identifier == record::kProductString ? kMaxProductStringChars : kMaxShortStringChars;
     if (text.size() > limit) {
-        page.AppendLog(Format("%s is longer than %zu characters, the string does not fit!\r\n",
-                              name.c_str(), limit));
-        state.Failed = true;
-        return;
+        encoding.refusal = Format("%s is longer than %zu characters, the string does not fit!\r\n",
+                                  name.c_str(), limit);
+        return encoding;
     }
 
     const std::vector<uint8_t> descriptor = BuildStringDescriptor(text);
     const size_t n = descriptor.size() - 2;
-    if (CheckStringCrc(page, descriptor)) {
-        page.AppendLog(
-            Format("%s CRC16 check failed, the input string need to modfy!!!\r\n", name.c_str()));
-        state.Failed = true;
-        return;
+    if (std::string abnormal = AbnormalDescriptorLine(descriptor); !abnormal.empty()) {
+        encoding.refusal =
+            abnormal +
+            Format("%s CRC16 check failed, the input string need to modfy!!!\r\n", name.c_str());
+        return encoding;
     }
 
-    // The record starts from an empty buffer, so that no word of an unfinished group is left
-    // behind the checksum.
-    auto& record = state.RecordBuffer;
-    record.fill(0xFF);
-    auto appendRecord = [&](size_t descriptorAt) {
-        std::copy(descriptor.begin(), descriptor.end(),
-                  record.begin() + static_cast<ptrdiff_t>(descriptorAt));
-        const size_t last = descriptorAt + descriptor.size() - 1;
-        record[last + 1] = ChecksumOf(std::span<const uint8_t>(record.data(), last + 1));
-        AppendRows(page, record);
-    };
-
+    encoding.kind = CommandEncoding::Kind::kRecords;
+    std::vector<uint8_t> bytes;
     if (identifier != record::kProductString) {
-        record[0] = static_cast<uint8_t>(n + 3);
-        record[1] = static_cast<uint8_t>(identifier);
-        return appendRecord(2);
+        bytes = {static_cast<uint8_t>(n + 3), static_cast<uint8_t>(identifier)};
+    } else if (n < kShortProductLimit) {
+        bytes = {static_cast<uint8_t>(n + 5), static_cast<uint8_t>(record::kProductString), 0x00,
+                 0x00};
+    } else {
+        // Long form: a header record, then the descriptor block in whole records; both must
+        // land in the same area.
+        const size_t blockBytes = (descriptor.size() + kRecordSize - 1) / kRecordSize * kRecordSize;
+        encoding.reserveRows = 2 + static_cast<int>(blockBytes / kRowBytes);
+        const uint8_t header[] = {0x03, static_cast<uint8_t>(record::kProductString),
+                                  static_cast<uint8_t>(descriptor.size() & 0xFFu),
+                                  static_cast<uint8_t>(descriptor.size() >> 8)};
+        encoding.records.push_back(ChecksummedRecord(header));
+        std::vector<uint8_t> block(blockBytes, 0xFF);
+        std::copy(descriptor.begin(), descriptor.end(), block.begin());
+        encoding.records.push_back(std::move(block));
+        return encoding;
     }
-    if (n < kShortProductLimit) {
-        record[0] = static_cast<uint8_t>(n + 5);
-        record[1] = static_cast<uint8_t>(record::kProductString);
-        record[2] = 0x00;
-        record[3] = 0x00;
-        return appendRecord(4);
-    }
-
-    // Long form: header and descriptor block must land in the same area.
-    const size_t blockBytes = (descriptor.size() + kRecordSize - 1) / kRecordSize * kRecordSize;
-    const int rows = 2 + static_cast<int>(blockBytes / kRowBytes);
-    if (!ReserveRows(page, rows))
-        return;
-    state.LongBuffer.fill(0xFF);
-    record[0] = 0x03;
-    record[1] = static_cast<uint8_t>(record::kProductString);
-    record[2] = static_cast<uint8_t>(descriptor.size() & 0xFFu);
-    record[3] = static_cast<uint8_t>(descriptor.size() >> 8);
-    record[4] = ChecksumOf(std::span<const uint8_t>(record.data(), 4));
-    if (!AppendRows(page, record))
-        return;
-    std::copy(descriptor.begin(), descriptor.end(), state.LongBuffer.begin());
-    AppendRows(page, std::span<const uint8_t>(state.LongBuffer.data(), blockBytes));
+    bytes.insert(bytes.end(), descriptor.begin(), descriptor.end());
+    encoding.records.push_back(ChecksummedRecord(bytes));
+    return encoding;
 }
 
 }  // namespace ktp

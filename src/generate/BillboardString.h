@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generate/CommandEncoding.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -25,12 +26,17 @@ inline constexpr size_t kMaxProductStringChars = 125;
 // bytes. "123456789" gives 0xB4C8.
 uint16_t Crc16(std::span<const uint8_t> bytes);
 
-// Whether a piece of at most 8 descriptor bytes is abnormal (its CRC16 between 0xFC00 and
-// 0xFDFF); an abnormal piece is logged.
+// The line that names a piece of at most 8 descriptor bytes as abnormal (its CRC16 between
+// 0xFC00 and 0xFDFF); empty for a piece that is not.
+std::string AbnormalPieceLine(std::span<const uint8_t> piece);
+// The descriptor in pieces of 8 bytes: the line of the first abnormal piece, empty for none.
+std::string AbnormalDescriptorLine(std::span<const uint8_t> descriptor);
+
+// Whether a piece is abnormal; an abnormal piece is logged.
 bool CheckPiece(DataList& page, std::span<const uint8_t> piece);
 
-// Checks the descriptor in pieces of 8 bytes; at the first abnormal piece sets Failed and
-// returns true.
+// Checks the descriptor in pieces of 8 bytes; at the first abnormal piece logs it, sets Failed
+// and returns true.
 bool CheckStringCrc(DataList& page, std::span<const uint8_t> descriptor);
 
 // The USB string descriptor of `text`: bLength (low 8 bits of 2c + 4), 0x03, each character
@@ -44,7 +50,7 @@ std::optional<std::string> DecodeStringDescriptor(std::span<const uint8_t> descr
 // The name a Billboard string is logged by, "0x40 BillBoard Vendor string" and the like.
 std::string_view BillboardStringName(uint32_t identifier);
 
-// Writes the Billboard string of command `index` (slot 2) into the customer area.
-void EncodeBillboardString(DataList& page, uint32_t identifier, int index);
+// The records of the Billboard string of command `index` (slot 2).
+CommandEncoding EncodeBillboardString(const DataList& page, uint32_t identifier, int index);
 
 }  // namespace ktp

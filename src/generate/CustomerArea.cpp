@@ -36,6 +36,14 @@ uint8_t ChecksumOf(std::span<const uint8_t> bytes) {
     return static_cast<uint8_t>(0x100u - (sum & 0xFFu));
 }
 
+std::vector<uint8_t> ChecksummedRecord(std::span<const uint8_t> bytes) {
+    assert(bytes.size() < kRecordSize);
+    std::vector<uint8_t> record(kRecordSize, 0xFF);
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    record[bytes.size()] = ChecksumOf(bytes);
+    return record;
+}
+
 std::string BuildHexLine(uint16_t address, std::span<const uint8_t, kRowBytes> row) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string line;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/DataList.h"
 #include "state/FlashMap.h"
@@ -34,6 +35,8 @@ inline uint16_t AreaAddress(int area) {
 
 // The two's complement of the 8-bit sum of `bytes`: the record and line checksum.
 uint8_t ChecksumOf(std::span<const uint8_t> bytes);
+// A 32-byte record: `bytes` (at most 31), their checksum, 0xFF to the end.
+std::vector<uint8_t> ChecksummedRecord(std::span<const uint8_t> bytes);
 
 // One Intel HEX data line of 16 bytes, lowercase digits, no line end.
 std::string BuildHexLine(uint16_t address, std::span<const uint8_t, kRowBytes> row);

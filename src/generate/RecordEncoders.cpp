@@ -35,43 +35,138 @@ constexpr auto kRecordBytes = [] {
 // Slot 6 of 0xFD: the data bytes as text.
 constexpr WordField kStringDataField{"Data", 6, FieldBase::kHex, 0, 8};
 
+using Kind = CommandEncoding::Kind;
+
 void StoreWord(GenerateState& state, int wordIndex, uint32_t word) {
     const auto at = static_cast<size_t>(2 + 4 * wordIndex);
     for (size_t i = 0; i < 4; ++i)
         state.RecordBuffer[at + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
-// Refuses a record that would not fit its 32 bytes: nothing is written past RecordBuffer.
-void Refuse(DataList& page, int index, uint32_t identifier, const std::string& why) {
-    page.AppendLog(Format("%s (0x%02X): %s, the record does not fit!\r\n",
-                          page.commands.Get(index).name().c_str(), identifier, why.c_str()));
-    page.generate.Failed = true;
+CommandEncoding Refused(std::string lines) {
+    CommandEncoding encoding;
+    encoding.refusal = std::move(lines);
+    return encoding;
 }
 
 // A value wider than its field would spill into the fields above it (99 as a supply type turns
 // a fixed PDO into an augmented one), so it is refused. A value that fits its field is encoded
 // even outside the catalogue's narrower limits: files written by hand or by other tools keep
-// working.
-bool FieldsFit(DataList& page, int index, uint32_t identifier, uint32_t subIndex,
-               const WordLayout* layout, const SlotTexts& slots) {
+// working. Empty when every value fits.
+std::string TooWide(const DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+                    const WordLayout* layout, const SlotTexts& slots) {
     const WordField* field = layout ? FieldTooWide(*layout, slots) : nullptr;
     if (!field)
-        return true;
+        return {};
     const bool hex = field->base == FieldBase::kHex;
     const uint32_t top = FieldMaximum(*field);
-    page.AppendLog(Format(kFieldTooWideFormat, page.commands.Get(index).name().c_str(), identifier,
-                          ParameterName(page, identifier, subIndex, *field).c_str(),
-                          slots[static_cast<size_t>(field->slot)].c_str(), hex ? "0x0" : "0",
-                          (hex ? Format("0x%X", top) : Format("%u", top)).c_str()));
-    page.generate.Failed = true;
-    return false;
+    return Format(kFieldTooWideFormat, page.commands.Get(index).name().c_str(), identifier,
+                  ParameterName(page, identifier, subIndex, *field).c_str(),
+                  slots[static_cast<size_t>(field->slot)].c_str(), hex ? "0x0" : "0",
+                  (hex ? Format("0x%X", top) : Format("%u", top)).c_str());
 }
 
-// FieldsFit for the first `count` bytes of kRecordBytes.
-bool BytesFit(DataList& page, int index, uint32_t identifier, uint32_t subIndex, size_t count,
-              const SlotTexts& slots) {
+// TooWide for the first `count` bytes of kRecordBytes.
+std::string BytesTooWide(const DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+                         size_t count, const SlotTexts& slots) {
     const WordLayout bytes{"Bytes", std::span<const WordField>(kRecordBytes).first(count)};
-    return FieldsFit(page, index, identifier, subIndex, &bytes, slots);
+    return TooWide(page, index, identifier, subIndex, &bytes, slots);
+}
+
+// A word its group's record gathers: a PDO or a VDO.
+CommandEncoding GroupWord(const DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+                          const WordLayout* layout) {
+    const SlotTexts slots = SlotsOf(page, index);
+    if (std::string wide = TooWide(page, index, identifier, subIndex, layout, slots); !wide.empty())
+        return Refused(std::move(wide));
+    CommandEncoding encoding;
+    encoding.kind = Kind::kWord;
+    encoding.layout = layout;
+    encoding.value = layout ? EncodeWord(*layout, slots) : 0;
+    return encoding;
+}
+
+// A record of its own holding `bytes`.
+CommandEncoding OwnRecord(std::span<const uint8_t> bytes, const WordLayout* layout = nullptr,
+                          uint32_t word = 0) {
+    CommandEncoding encoding;
+    encoding.kind = Kind::kRecords;
+    encoding.layout = layout;
+    encoding.value = word;
+    encoding.endsGroup = true;
+    encoding.records.push_back(ChecksummedRecord(bytes));
+    return encoding;
+}
+
+CommandEncoding SettingWord(const DataList& page, int index, uint32_t identifier, uint32_t subIndex,
+                            bool skipZero) {
+    const SlotTexts slots = SlotsOf(page, index);
+    const WordLayout* layout = SettingLayout(identifier);
+    if (std::string wide = TooWide(page, index, identifier, subIndex, layout, slots); !wide.empty())
+        return Refused(std::move(wide));
+    const uint32_t word = EncodeWord(*layout, slots);
+    if (skipZero && word == 0)
+        return {};
+    const uint8_t bytes[] = {0x05,
+                             static_cast<uint8_t>(identifier),
+                             static_cast<uint8_t>(word),
+                             static_cast<uint8_t>(word >> 8),
+                             static_cast<uint8_t>(word >> 16),
+                             static_cast<uint8_t>(word >> 24)};
+    return OwnRecord(bytes, layout, word);
+}
+
+CommandEncoding Triplets(const DataList& page, int index, uint32_t subIndex) {
+    const SlotTexts slots = SlotsOf(page, index);
+    const uint32_t n = ReadDec(slots[2]);
+    if (n > kMaxTriplets)
+        return Refused(RecordDoesNotFit(page, index, 0x50,
+                                        Format("group count %u is above %u", n, kMaxTriplets)));
+    const size_t count = 3 + 3 * n;
+    if (std::string wide = BytesTooWide(page, index, 0x50, subIndex, count, slots); !wide.empty())
+        return Refused(std::move(wide));
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(3 * n + 4), 0x50};
+    for (size_t i = 0; i < count; ++i)
+        bytes.push_back(static_cast<uint8_t>(ReadHex(slots[3 + i])));
+    return OwnRecord(bytes);
+}
+
+CommandEncoding ByteString(const DataList& page, int index, uint32_t subIndex) {
+    const SlotTexts slots = SlotsOf(page, index);
+    // Counted in 64 bits, so that a count of 0xFFFFFFFF is refused instead of wrapping to 0.
+    const uint64_t count = uint64_t{ReadDec(slots[5])} + 1;
+    if (count > kMaxStringBytes)
+        return Refused(
+            RecordDoesNotFit(page, index, 0xFD,
+                             Format("byte count %llu is above %u",
+                                    static_cast<unsigned long long>(count), kMaxStringBytes)));
+    const auto m = static_cast<uint32_t>(count);
+    if (std::string wide = BytesTooWide(page, index, 0xFD, subIndex, 2, slots); !wide.empty())
+        return Refused(std::move(wide));
+    // The bytes read are the first 2m characters; a missing pair reads as 0x00.
+    const std::string& text = slots[6];
+    const std::string_view used = std::string_view(text).substr(0, 2 * size_t{m});
+    if (!std::all_of(used.begin(), used.end(), [](char c) { return HexDigit(c).has_value(); }))
+        return Refused(Format(kNotHexDigitsFormat, page.commands.Get(index).name().c_str(), 0xFDu,
+                              ParameterName(page, 0xFD, subIndex, kStringDataField).c_str(),
+                              text.c_str()));
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(m + 5),
+                                  0xFD,
+                                  0x01,
+                                  static_cast<uint8_t>(ReadHex(slots[3])),
+                                  static_cast<uint8_t>(ReadHex(slots[4])),
+                                  static_cast<uint8_t>(m)};
+    for (size_t i = 0; i < m; ++i) {
+        const std::string pair = 2 * i < text.size() ? text.substr(2 * i, 2) : std::string();
+        bytes.push_back(static_cast<uint8_t>(ReadHex(pair)));
+    }
+    return OwnRecord(bytes);
+}
+
+// Stops the run with the lines of a refusal.
+void Refuse(DataList& page, const std::string& lines) {
+    page.AppendLog(lines);
+    page.generate.Failed = true;
 }
 
 // The last command of a group closes the record: length, checksum, append.
@@ -87,9 +182,9 @@ void CloseWordRecord(DataList& page) {
 
 void AccumulateWord(DataList& page, int index, uint32_t identifier, uint32_t word) {
     GenerateState& state = page.generate;
-    if (state.WordIndex >= kMaxRecordWords) {
-        return Refuse(page, index, identifier, "more than 7 words in one record");
-    }
+    if (state.WordIndex >= kMaxRecordWords)
+        return Refuse(page,
+                      RecordDoesNotFit(page, index, identifier, "more than 7 words in one record"));
     state.RecordBuffer[0] = 0x05;
     state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
     StoreWord(state, state.WordIndex, word);
@@ -100,14 +195,8 @@ void AccumulateWord(DataList& page, int index, uint32_t identifier, uint32_t wor
     CloseWordRecord(page);
 }
 
-void AccumulateSvid(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
+void AccumulateSvid(DataList& page, uint32_t svid) {
     GenerateState& state = page.generate;
-    if (state.WordIndex >= kMaxRecordWords) {
-        return Refuse(page, index, 0x03, "more than 14 SVIDs in one record");
-    }
-    if (!FieldsFit(page, index, 0x03, subIndex, &kSvidLayout, slots))
-        return;
-    const uint32_t svid = ReadHex(slots[2]);
     state.RecordBuffer[0] = 0x05;
     state.RecordBuffer[1] = 0x03;
     if (state.SvidCount % 2 == 0) {
@@ -127,89 +216,33 @@ void AccumulateSvid(DataList& page, int index, uint32_t subIndex, const SlotText
     state.SvidCount = 0;
 }
 
-// A record of its own: bytes 0..last already in RecordBuffer, the checksum follows them.
-void AppendSingleRecord(DataList& page, size_t last) {
+// Records of their own, in order; a long product string's header and block in one area.
+void AppendRecords(DataList& page, const CommandEncoding& encoding) {
     GenerateState& state = page.generate;
-    state.RecordBuffer[last + 1] =
-        ChecksumOf(std::span<const uint8_t>(state.RecordBuffer.data(), last + 1));
-    AppendRows(page, state.RecordBuffer);
-    state.WordIndex = 0;
-}
-
-// A one-record command starts from an empty buffer, so that no word of an unfinished group
-// is left behind the checksum.
-void StartSingleRecord(GenerateState& state, uint32_t identifier) {
-    state.RecordBuffer.fill(0xFF);
-    state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
-}
-
-void EncodeSettingWord(DataList& page, int index, uint32_t identifier, uint32_t subIndex,
-                       const SlotTexts& slots, bool skipZero) {
-    if (!FieldsFit(page, index, identifier, subIndex, SettingLayout(identifier), slots))
+    if (encoding.reserveRows > 0 && !ReserveRows(page, encoding.reserveRows))
         return;
-    const uint32_t word = EncodeWord(*SettingLayout(identifier), slots);
-    if (skipZero && word == 0)
-        return;
-    GenerateState& state = page.generate;
-    StartSingleRecord(state, identifier);
-    state.RecordBuffer[0] = 0x05;
-    StoreWord(state, 0, word);
-    AppendSingleRecord(page, 5);
-}
-
-void EncodeTriplets(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
-    const uint32_t n = ReadDec(slots[2]);
-    if (n > kMaxTriplets) {
-        return Refuse(page, index, 0x50, Format("group count %u is above %u", n, kMaxTriplets));
+    for (const std::vector<uint8_t>& bytes : encoding.records) {
+        // A record goes through RecordBuffer (a group's words are stored over it later), a
+        // descriptor block through LongBuffer.
+        const bool record = bytes.size() == kRecordSize;
+        uint8_t* buffer = record ? state.RecordBuffer.data() : state.LongBuffer.data();
+        if (!record)
+            state.LongBuffer.fill(0xFF);
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        if (!AppendRows(page, std::span<const uint8_t>(buffer, bytes.size())))
+            return;
     }
-    const size_t bytes = 3 + 3 * n;
-    if (!BytesFit(page, index, 0x50, subIndex, bytes, slots))
-        return;
-    GenerateState& state = page.generate;
-    StartSingleRecord(state, 0x50);
-    state.RecordBuffer[0] = static_cast<uint8_t>(3 * n + 4);
-    for (size_t i = 0; i < bytes; ++i) {
-        state.RecordBuffer[2 + i] = static_cast<uint8_t>(ReadHex(slots[3 + i]));
-    }
-    AppendSingleRecord(page, 3 * n + 4);
-}
-
-void EncodeByteString(DataList& page, int index, uint32_t subIndex, const SlotTexts& slots) {
-    // Counted in 64 bits, so that a count of 0xFFFFFFFF is refused instead of wrapping to 0.
-    const uint64_t count = uint64_t{ReadDec(slots[5])} + 1;
-    if (count > kMaxStringBytes) {
-        return Refuse(page, index, 0xFD,
-                      Format("byte count %llu is above %u", static_cast<unsigned long long>(count),
-                             kMaxStringBytes));
-    }
-    const auto m = static_cast<uint32_t>(count);
-    if (!BytesFit(page, index, 0xFD, subIndex, 2, slots))
-        return;
-    // The bytes read are the first 2m characters; a missing pair reads as 0x00.
-    const std::string& text = slots[6];
-    const std::string_view used = std::string_view(text).substr(0, 2 * size_t{m});
-    if (!std::all_of(used.begin(), used.end(), [](char c) { return HexDigit(c).has_value(); })) {
-        page.AppendLog(Format(kNotHexDigitsFormat, page.commands.Get(index).name().c_str(), 0xFDu,
-                              ParameterName(page, 0xFD, subIndex, kStringDataField).c_str(),
-                              text.c_str()));
-        page.generate.Failed = true;
-        return;
-    }
-    GenerateState& state = page.generate;
-    StartSingleRecord(state, 0xFD);
-    state.RecordBuffer[0] = static_cast<uint8_t>(m + 5);
-    state.RecordBuffer[2] = 0x01;
-    state.RecordBuffer[3] = static_cast<uint8_t>(ReadHex(slots[3]));
-    state.RecordBuffer[4] = static_cast<uint8_t>(ReadHex(slots[4]));
-    state.RecordBuffer[5] = static_cast<uint8_t>(m);
-    for (size_t i = 0; i < m; ++i) {
-        const std::string pair = 2 * i < text.size() ? text.substr(2 * i, 2) : std::string();
-        state.RecordBuffer[6 + i] = static_cast<uint8_t>(ReadHex(pair));
-    }
-    AppendSingleRecord(page, 5 + m);
+    if (encoding.endsGroup)
+        state.WordIndex = 0;
 }
 
 }  // namespace
+
+std::string RecordDoesNotFit(const DataList& page, int index, uint32_t identifier,
+                             const std::string& why) {
+    return Format("%s (0x%02X): %s, the record does not fit!\r\n",
+                  page.commands.Get(index).name().c_str(), identifier, why.c_str());
+}
 
 std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
                           const WordField& field) {
@@ -242,55 +275,73 @@ uint32_t VdoWord(uint32_t identifier, uint32_t subIndex, const SlotTexts& slots)
     return layout ? EncodeWord(*layout, slots) : 0;
 }
 
-void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
+CommandEncoding EncodeCommandAlone(const DataList& page, uint32_t identifier, uint32_t subIndex,
+                                   int index) {
     switch (identifier) {
         case record::kSourcePdos:
-        case record::kSinkPdos: {
+        case record::kSinkPdos:
             if (subIndex == 0)
-                return;
-            const SlotTexts slots = SlotsOf(page, index);
-            if (!FieldsFit(page, index, identifier, subIndex, PdoLayout(identifier, subIndex),
-                           slots))
-                return;
-            return AccumulateWord(page, index, identifier, PdoWord(identifier, subIndex, slots));
-        }
+                return {};
+            return GroupWord(page, index, identifier, subIndex, PdoLayout(identifier, subIndex));
         case record::kIdentity:
         case record::kCableIdentity:
-        case record::kCableIdentityPd2: {
+        case record::kCableIdentityPd2:
             if (subIndex == 0)
-                return;
+                return {};
+            return GroupWord(page, index, identifier, subIndex, VdoLayout(identifier, subIndex));
+        case record::kSvids: {
+            if (subIndex == 0)
+                return {};
             const SlotTexts slots = SlotsOf(page, index);
-            if (!FieldsFit(page, index, identifier, subIndex, VdoLayout(identifier, subIndex),
-                           slots))
-                return;
-            return AccumulateWord(page, index, identifier, VdoWord(identifier, subIndex, slots));
+            if (std::string wide = TooWide(page, index, 0x03, subIndex, &kSvidLayout, slots);
+                !wide.empty())
+                return Refused(std::move(wide));
+            CommandEncoding encoding;
+            encoding.kind = Kind::kSvid;
+            encoding.value = ReadHex(slots[2]);
+            return encoding;
         }
-        case record::kSvids:
-            if (subIndex == 0)
-                return;
-            return AccumulateSvid(page, index, subIndex, SlotsOf(page, index));
         case record::kPortConfiguration:
-            return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index),
-                                     false);
+            return SettingWord(page, index, identifier, subIndex, false);
         case record::kDisplayPortMode:
         case record::kCableDisplayPortMode:
             if (subIndex != 1)
-                return;
-            return EncodeSettingWord(page, index, identifier, subIndex, SlotsOf(page, index), true);
+                return {};
+            return SettingWord(page, index, identifier, subIndex, true);
         case record::kVendorString:
         case record::kProductString:
         case record::kSerialString:
             return EncodeBillboardString(page, identifier, index);
         case record::kGpio:
             if (subIndex == 0)
-                return;
-            return EncodeTriplets(page, index, subIndex, SlotsOf(page, index));
+                return {};
+            return Triplets(page, index, subIndex);
         case record::kStartupWrite:
             if (subIndex == 0)
-                return;
-            return EncodeByteString(page, index, subIndex, SlotsOf(page, index));
+                return {};
+            return ByteString(page, index, subIndex);
         default:
+            return {};
+    }
+}
+
+void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
+    // A record full of SVIDs is refused before the SVID itself is looked at.
+    if (identifier == record::kSvids && subIndex != 0 && page.generate.WordIndex >= kMaxRecordWords)
+        return Refuse(page,
+                      RecordDoesNotFit(page, index, 0x03, "more than 14 SVIDs in one record"));
+    const CommandEncoding encoding = EncodeCommandAlone(page, identifier, subIndex, index);
+    if (!encoding.refusal.empty())
+        return Refuse(page, encoding.refusal);
+    switch (encoding.kind) {
+        case Kind::kNothing:
             return;
+        case Kind::kWord:
+            return AccumulateWord(page, index, identifier, encoding.value);
+        case Kind::kSvid:
+            return AccumulateSvid(page, encoding.value);
+        case Kind::kRecords:
+            return AppendRecords(page, encoding);
     }
 }
 

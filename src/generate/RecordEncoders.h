@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "generate/CommandEncoding.h"
 #include "generate/WordLayouts.h"
 #include "state/DataList.h"
 
@@ -23,9 +24,20 @@ SlotTexts SlotsOf(const DataList& page, int index);
 std::string ParameterName(const DataList& page, uint32_t identifier, uint32_t subIndex,
                           const WordField& field);
 
-// Runs the encoder of one command. Encoders report nothing themselves except a refused
-// oversized record or a value its field cannot hold; a refusal or a full area sets Failed.
+// What command `index` gives the customer data, from the project alone: the generator's one
+// encoder of a command, which changes nothing and logs nothing.
+CommandEncoding EncodeCommandAlone(const DataList& page, uint32_t identifier, uint32_t subIndex,
+                                   int index);
+
+// Places the encoding of one command in the run: a word or SVID into its group's record, a
+// record of its own into the area. Logs a refused oversized record or a value its field
+// cannot hold; a refusal or a full area sets Failed.
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index);
+
+// A record refused for its size, e.g. "SVID (0x03): more than 14 SVIDs in one record, the record
+// does not fit!\r\n".
+std::string RecordDoesNotFit(const DataList& page, int index, uint32_t identifier,
+                             const std::string& why);
 
 // A value wider than its field: the command's name and identifier, the parameter, the value
 // as stored and the field's range, e.g.

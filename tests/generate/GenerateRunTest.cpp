@@ -12,6 +12,7 @@
 #include "generate/GenerateFixture.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexWriter.h"
+#include "generate/RecordView.h"
 
 namespace ktp::test {
 namespace {
@@ -319,6 +320,10 @@ TEST_P(Limits, OversizedInputIsRefusedWithoutOutput) {
     EXPECT_FALSE(GenerateCustomerData(page, kRunHex, out)) << GetParam().what;
     EXPECT_EQ(Log(), GetParam().log + "Generate failed!\r\n") << GetParam().what;
     EXPECT_FALSE(std::filesystem::exists(out));
+    // A view of the refused command tells it as the run does, and shows no bytes.
+    const RecordView view = RecordViewOf(page, page.tree.PreOrder(page.rootItem).back());
+    EXPECT_EQ(view.refusal, GetParam().log) << GetParam().what;
+    EXPECT_TRUE(view.bytes.empty()) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

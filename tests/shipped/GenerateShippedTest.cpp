@@ -9,18 +9,19 @@
 #include "base/Text.h"
 #include "config/ParameterLine.h"
 #include "config/ParameterList.h"
+#include "config/ProjectEdit.h"
 #include "generate/CustomerDiff.h"
 #include "generate/GenerateRun.h"
 #include "generate/HexImage.h"
+#include "generate/RecordView.h"
 
 namespace ktp::test {
 namespace {
 
 using Record = std::pair<int, int>;  // identifier byte, length byte
 
-// The records of the data rows of HexLines: identifier and length of each, a long Billboard
-// descriptor block counted with its header.
-std::vector<Record> RecordsOf(const HexLines& lines) {
+// The bytes of the data rows of HexLines, without the trailer rows.
+std::vector<uint8_t> DataBytes(const HexLines& lines) {
     std::vector<uint8_t> data;
     for (const std::string& line : lines) {
         const uint32_t address = ReadHex(line.substr(3, 4));
@@ -29,6 +30,13 @@ std::vector<Record> RecordsOf(const HexLines& lines) {
         for (size_t i = 9; i + 2 <= 41; i += 2)
             data.push_back(static_cast<uint8_t>(ReadHex(line.substr(i, 2))));
     }
+    return data;
+}
+
+// The records of the data rows of HexLines: identifier and length of each, a long Billboard
+// descriptor block counted with its header.
+std::vector<Record> RecordsOf(const HexLines& lines) {
+    const std::vector<uint8_t> data = DataBytes(lines);
     std::vector<Record> records;
     for (size_t at = 0; at + 32 <= data.size(); at += 32) {
         const int length = data[at];
@@ -129,6 +137,53 @@ TEST_P(GenerateShippedTestPerModel, EveryProductTypeChoiceGeneratesItsVdoInTheId
         EXPECT_NE(std::find(records.begin(), records.end(), Record{id, r >= 0 ? 17 : 13}),
                   records.end());
     });
+}
+
+// What a view shows beside each command is what the generator writes: every command's record,
+// through its checksum (a group's record holds other bytes behind it), stands in the rows.
+TEST_P(GenerateShippedTestPerModel, EachCommandsRecordViewIsWhatTheGeneratorWrites) {
+    ShippedPage fixture;
+    DataList& page = fixture.page;
+    ASSERT_TRUE(CreateWithAllCommands(page, GetParam().number));
+    // A long product string takes a header record and a descriptor block; three SVIDs share
+    // two words.
+    for (ItemId item : page.tree.PreOrder(page.rootItem)) {
+        const CommandRecord& record = page.commands.Get(page.tree.Data(item));
+        if (item != page.rootItem && RecordIdentifier(record) == 0x41)
+            page.values.SetRowValue(page.tree.Data(item), 0, "A product string that is long");
+        if (item != page.rootItem && RecordIdentifier(record) == 0x03 &&
+            RecordSubIndex(record) == 0) {
+            ASSERT_TRUE(AddSubItem(page, item));
+            ASSERT_TRUE(AddSubItem(page, item));
+            const auto& svids = page.tree.Children(item);
+            page.values.SetRowValue(page.tree.Data(svids[1]), 0, "0x1234");
+            page.values.SetRowValue(page.tree.Data(svids[2]), 0, "0xABCD");
+        }
+    }
+    ExpectGeneratedInAreaZero(fixture, "view.hex");
+    const std::vector<uint8_t> data = DataBytes(page.hexLines);
+    const auto written = [&](const std::vector<uint8_t>& bytes, size_t count) {
+        for (size_t at = 0; at + count <= data.size(); at += 32) {
+            if (std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(count),
+                           data.begin() + static_cast<ptrdiff_t>(at)))
+                return true;
+        }
+        return false;
+    };
+    size_t shown = 0;
+    for (ItemId item : page.tree.PreOrder(page.rootItem)) {
+        const RecordView view = RecordViewOf(page, item);
+        const std::string path = ItemPath(page.tree, item);
+        EXPECT_EQ(view.refusal, "") << path;
+        if (view.bytes.empty())
+            continue;
+        ++shown;
+        const size_t significant = view.bytes.size() > 32 ? view.bytes.size() : view.bytes[0] + 2u;
+        EXPECT_TRUE(written(view.bytes, significant)) << path;
+        for (const RecordView::Word& word : view.words)
+            EXPECT_EQ(view.bytes.at(word.offset + 3), word.value >> 24) << path;
+    }
+    EXPECT_GE(shown, ExpectedRecords(page).size());
 }
 
 // The lists' texts may change (names, labels, defaults); a saved project's bytes must not. Each
