@@ -198,7 +198,7 @@ bool MainView::WriteProject(const std::filesystem::path& path, bool chosen) {
                    FileDialogs::Reply::kYes) {
         return false;
     }
-    const bool saved = ktp::SaveProject(page, kSaveFile, path);
+    const bool saved = static_cast<bool>(ktp::SaveProject(page, kSaveFile, path));
     if (saved)
         emit ProjectFileUsed(FromPath(path));
     ShowViewState();
@@ -249,7 +249,7 @@ void MainView::ImportText() {
     // The import resets the generator before the dialog, so a cancelled one leaves no lines.
     const QString input = dialogs_.OpenFile(this, kTextFilter, "txt");
     int stale = 0;
-    bool read = ReadTextImport(page, ToPath(input), StaleChecksums::kRefuse, &stale);
+    Result read = ReadTextImport(page, ToPath(input), StaleChecksums::kRefuse, &stale);
     if (!read && stale > 0 &&
         dialogs_.Ask(this, FromCore(StaleChecksumsQuestion(stale)), false) ==
             FileDialogs::Reply::kYes) {

@@ -9,7 +9,9 @@
 
 #include "base/TextFile.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "config/Catalogue.h"
+#include "project/ProjectFile.h"
 
 #ifndef KTP_VERSION
 #define KTP_VERSION "0"
@@ -128,6 +130,46 @@ class StreamLog : public LogSink {
 int Context::Fail(int status, const std::string& message) const {
     err << "ktpcli: " << message << "\n";
     return status;
+}
+
+namespace {
+
+// The log of a command whose output is JSON.
+class ErrorOutputLog : public LogSink {
+  public:
+    explicit ErrorOutputLog(std::ostream& err) : err_(err) {}
+    void Append(std::string_view text) override {
+        err_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        err_.flush();
+    }
+
+  private:
+    std::ostream& err_;
+};
+
+}  // namespace
+
+int WithJsonOutput(Context& context, bool json, const std::function<int(Context&)>& body) {
+    if (!json)
+        return body(context);
+    ErrorOutputLog log(context.err);
+    Context quiet{log, context.out, context.err, context.workDir, context.in, context.dataDir};
+    return body(quiet);
+}
+
+Result OpenProjectArgument(DataList& page, const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return {ResultCode::kMissing, ""};
+    if (!std::filesystem::is_regular_file(path, ec))
+        return {ResultCode::kUnreadable, ""};
+    return OpenProject(page, path);
+}
+
+int Context::Fail(int status, const std::string& message, bool json, const Result& result) const {
+    if (json)
+        out << DumpJson(ErrorJson(result, message));
+    return Fail(status, message);
 }
 
 bool LockProjectForEdit(const Context& context, const std::filesystem::path& project,

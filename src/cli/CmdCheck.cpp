@@ -42,9 +42,8 @@ nlohmann::ordered_json FindingsJson(const std::string& project,
     return json;
 }
 
-int RunCheck(Context& context, const CheckOptions& options) {
+int Check(Context& context, const CheckOptions& options) {
     DataList page(context.log, context.workDir, context.dataDir);
-    std::error_code ec;
     const auto path = context.File(options.project);
     std::vector<Finding> findings;
     // A customer HEX file is checked by its records, as a chip would get them.
@@ -55,8 +54,9 @@ int RunCheck(Context& context, const CheckOptions& options) {
         if (!found)
             return context.Fail(kFailed, "'" + FullPath(path) + "': " + why);
         findings = std::move(*found);
-    } else if (!std::filesystem::is_regular_file(path, ec) || !OpenProject(page, path)) {
-        return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
+    } else if (const Result opened = OpenProjectArgument(page, path); !opened) {
+        return context.Fail(kFailed, "cannot read project file '" + options.project + "'",
+                            options.json, opened);
     } else {
         findings = CheckUsbPdRules(page);
     }
@@ -68,6 +68,10 @@ int RunCheck(Context& context, const CheckOptions& options) {
         context.out << FindingsSummary(findings) << "\n";
     }
     return ErrorCount(findings) > 0 ? kFailed : kOk;
+}
+
+int RunCheck(Context& context, const CheckOptions& options) {
+    return WithJsonOutput(context, options.json, [&](Context& run) { return Check(run, options); });
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ int RunProgram(Context& context, const ProgramOptions& options) {
                                         context.File(options.file)) != HexFileLoad::Loaded) {
         return context.Fail(kFailed, "the hex file was refused");
     }
-    const bool programmed = RunFlashUpdate(run.session, MakeFlashJob(run.page.device), context.log);
+    const Result programmed =
+        RunFlashUpdate(run.session, MakeFlashJob(run.page.device), context.log);
     if (programmed)
         LogProgrammedCrcs(context.log, run.page.device, run.session);
     return programmed ? kOk : kFailed;

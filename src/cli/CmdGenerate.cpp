@@ -70,14 +70,18 @@ struct InspectOptions {
     bool json = false;
 };
 
-int RunInspect(Context& context, const InspectOptions& options) {
+int Inspect(Context& context, const InspectOptions& options) {
     const auto path = context.File(options.file);
     const FileContent text = ReadFileWithin(path, kMaxCustomerHexBytes);
     if (text.status == FileContent::kMissing)
         return context.Fail(
-            kFailed, "cannot read '" + FullPath(path) + "' (" + std::string(kFileNotFound) + ")");
+            kFailed, "cannot read '" + FullPath(path) + "' (" + std::string(kFileNotFound) + ")",
+            options.json, Result(ResultCode::kMissing, ""));
     if (!text)
-        return context.Fail(kFailed, text.why);
+        return context.Fail(kFailed, text.why, options.json,
+                            Result(text.status == FileContent::kTooLarge ? ResultCode::kTooLarge
+                                                                         : ResultCode::kUnreadable,
+                                   ""));
     bool sound = false;
     const CustomerImage image = ReadCustomerHex(text.bytes);
     const std::string report = InspectReport(image, &sound);
@@ -87,6 +91,11 @@ int RunInspect(Context& context, const InspectOptions& options) {
     else
         context.out << "File: " << FullPath(path) << "\n" << report;
     return sound ? kOk : kFailed;
+}
+
+int RunInspect(Context& context, const InspectOptions& options) {
+    return WithJsonOutput(context, options.json,
+                          [&](Context& run) { return Inspect(run, options); });
 }
 
 }  // namespace

@@ -108,19 +108,21 @@ struct ShowOptions {
     bool json = false;
 };
 
-int RunShow(Context& context, const ShowOptions& options) {
+int Show(Context& context, const ShowOptions& options) {
     const std::string& project = options.project;
     DataList page(context.log, context.workDir, context.dataDir);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(context.File(project), ec) ||
-        !OpenProject(page, context.File(project))) {
-        return context.Fail(kFailed, "cannot read project file '" + project + "'");
-    }
+    if (const Result opened = OpenProjectArgument(page, context.File(project)); !opened)
+        return context.Fail(kFailed, "cannot read project file '" + project + "'", options.json,
+                            opened);
     if (options.json)
         context.out << DumpJson(ProjectJson(page));
     else
         PrintProject(page, context.out);
     return kOk;
+}
+
+int RunShow(Context& context, const ShowOptions& options) {
+    return WithJsonOutput(context, options.json, [&](Context& run) { return Show(run, options); });
 }
 
 }  // namespace

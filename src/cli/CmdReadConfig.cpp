@@ -23,19 +23,6 @@ struct ReadConfigOptions {
     bool json = false;
 };
 
-// With --json the standard output holds the JSON alone; the log goes to the error output.
-class ErrorOutputLog : public LogSink {
-  public:
-    explicit ErrorOutputLog(std::ostream& err) : err_(err) {}
-    void Append(std::string_view text) override {
-        err_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        err_.flush();
-    }
-
-  private:
-    std::ostream& err_;
-};
-
 int ReadConfig(Context& context, const ReadConfigOptions& options) {
     if (!options.output.empty() &&
         OutputIsAnInput(context, context.File(options.output), {context.workDir / "Device.ini"}))
@@ -73,11 +60,8 @@ int ReadConfig(Context& context, const ReadConfigOptions& options) {
 }
 
 int RunReadConfig(Context& context, const ReadConfigOptions& options) {
-    if (!options.json)
-        return ReadConfig(context, options);
-    ErrorOutputLog log(context.err);
-    Context quiet{log, context.out, context.err, context.workDir, context.in, context.dataDir};
-    return ReadConfig(quiet, options);
+    return WithJsonOutput(context, options.json,
+                          [&](Context& run) { return ReadConfig(run, options); });
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ int RunVif(Context& context, const VifOptions& options) {
     const auto project = context.File(options.project);
     if (OutputIsAnInput(context, context.File(options.output), {project}))
         return kFailed;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(project, ec) || !OpenProject(page, project))
+    if (!OpenProjectArgument(page, project))
         return context.Fail(kFailed, "cannot read project file '" + options.project + "'");
     VifIdentity given;
     for (const auto& [key, text] : options.given) {

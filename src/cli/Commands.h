@@ -14,7 +14,9 @@
 
 #include "base/FileLock.h"
 #include "base/Log.h"
+#include "base/Result.h"
 #include "cli/Cli.h"
+#include "state/DataList.h"
 
 namespace ktp::cli {
 
@@ -30,7 +32,19 @@ struct Context {
     std::filesystem::path File(const std::string& name) const { return workDir / name; }
     // Prints "ktpcli: <message>" to the error stream and returns `status`.
     int Fail(int status, const std::string& message) const;
+    // The same for a command given --json (`json`): its output is then the error object
+    // {"error": {"code", "message"}} of `result` (the message its logged text, or `message`
+    // when it logged none).
+    int Fail(int status, const std::string& message, bool json, const Result& result) const;
 };
+
+// Opens a project named on the command line. A name that is no file is refused without a log
+// line: kMissing, or kUnreadable for a folder.
+Result OpenProjectArgument(DataList& page, const std::filesystem::path& path);
+
+// Runs `body`; with `json` its log goes to the error output, so that the output holds the JSON
+// alone.
+int WithJsonOutput(Context& context, bool json, const std::function<int(Context&)>& body);
 
 // The body of a parsed command; it reads the values that its definition bound to the options.
 using Runner = std::function<int(Context&)>;

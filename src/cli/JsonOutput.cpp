@@ -188,6 +188,15 @@ json ProjectJson(const DataList& page) {
             {"power", PowerJson(page)}};
 }
 
+json ErrorJson(const Result& result, const std::string& otherwise) {
+    std::string message = ReplaceAll(result.text(), "\r\n", "\n");
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    return {{"error",
+             {{"code", std::string(ResultCodeName(result.code()))},
+              {"message", Utf8(message.empty() ? otherwise : message)}}}};
+}
+
 OptionLabels ShippedOptionLabels(const std::filesystem::path& workDir,
                                  const std::filesystem::path& dataDir) {
     // One catalogue per model, read quietly: a missing list only means fewer labels.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Result.h"
 #include "generate/HexImage.h"
 #include "state/DataList.h"
 
@@ -28,6 +29,11 @@ using OptionLabels = std::function<std::optional<std::string>(uint32_t identifie
 // the block; none when no list can be read.
 OptionLabels ShippedOptionLabels(const std::filesystem::path& workDir,
                                  const std::filesystem::path& dataDir);
+
+// What a --json command prints when it cannot read its input: {"error": {"code": "missing",
+// "message": "..."}}, the message the result's logged text (line ends as "\n", none at the end)
+// or `otherwise` when it logged none.
+nlohmann::ordered_json ErrorJson(const Result& result, const std::string& otherwise);
 
 // The file's problems, both areas with their CRC32s and every record decoded.
 nlohmann::ordered_json InspectJson(const CustomerImage& image, const std::string& file, bool sound,

@@ -8,26 +8,20 @@
 
 namespace ktp {
 
-std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName) {
+Result ReadDefaultList(DataList& page, std::string_view fileName, std::string& text) {
     const auto path = page.DataPath("Files/" + std::string(fileName));
     FileContent content = ReadFileWithin(path, kMaxProjectBytes);
-    if (content.status == FileContent::kMissing) {
-        page.AppendLog(kNoDataFilesMessage);
-        return std::nullopt;
-    }
-    if (content.status == FileContent::kTooLarge) {
-        page.AppendLog(content.why + "\r\n");
-        return std::nullopt;
-    }
-    if (!content) {
-        page.AppendLog(Format("Cannot read default list file: %s\r\n", path.string().c_str()));
-        return std::nullopt;
-    }
-    if (const std::string nul = NulByteLine(content.bytes, FullPath(path)); !nul.empty()) {
-        page.AppendLog(nul + "\r\n");
-        return std::nullopt;
-    }
-    return std::move(content.bytes);
+    if (content.status == FileContent::kMissing)
+        return page.Fail(ResultCode::kMissing, std::string(kNoDataFilesMessage));
+    if (content.status == FileContent::kTooLarge)
+        return page.Fail(ResultCode::kTooLarge, content.why + "\r\n");
+    if (!content)
+        return page.Fail(ResultCode::kUnreadable,
+                         Format("Cannot read default list file: %s\r\n", path.string().c_str()));
+    if (const std::string nul = NulByteLine(content.bytes, FullPath(path)); !nul.empty())
+        return page.Fail(ResultCode::kNotValid, nul + "\r\n");
+    text = std::move(content.bytes);
+    return {};
 }
 
 void ParseSegmentData(DataList& page, std::string_view text) {
@@ -45,9 +39,12 @@ void ParseSegmentData(DataList& page, std::string_view text) {
     });
 }
 
-void LoadSegmentData(DataList& page, std::string_view fileName) {
-    if (const auto text = ReadDefaultList(page, fileName))
-        ParseSegmentData(page, *text);
+Result LoadSegmentData(DataList& page, std::string_view fileName) {
+    std::string text;
+    Result read = ReadDefaultList(page, fileName, text);
+    if (read)
+        ParseSegmentData(page, text);
+    return read;
 }
 
 void FillDefaults(DataList& page, int r) {

@@ -11,15 +11,16 @@
 namespace ktp {
 
 // Reads the segment data section of "Files/" + fileName into the SubBlockTable. The table is
-// never emptied and the block parser state carries over from the previous load.
-void LoadSegmentData(DataList& page, std::string_view fileName);
+// never emptied and the block parser state carries over from the previous load. The result is
+// ReadDefaultList's.
+Result LoadSegmentData(DataList& page, std::string_view fileName);
 // The same from the bytes of a default list.
 void ParseSegmentData(DataList& page, std::string_view text);
 
 // The bytes of "Files/" + fileName (below the page's data folder) for the readers of a default
-// list; nullopt after a log line when the file is missing (kNoDataFilesMessage), larger than
-// kMaxProjectBytes, unreadable or holds a NUL byte.
-std::optional<std::string> ReadDefaultList(DataList& page, std::string_view fileName);
+// list, in `text`; a log line and kMissing (kNoDataFilesMessage), kTooLarge (larger than
+// kMaxProjectBytes), kUnreadable or kNotValid (a NUL byte) when there are none.
+Result ReadDefaultList(DataList& page, std::string_view fileName, std::string& text);
 inline constexpr std::string_view kNoDataFilesMessage = "No data files avalaible!\r\n";
 
 // Rewrites ValueTable row r from the defaults of the block that record r names.

@@ -400,8 +400,8 @@ FlashJob MakeFlashJob(const DeviceState& device) {
     return job;
 }
 
-bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
-                    const ProgressReport& progress) {
+Result RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
+                      const ProgressReport& progress) {
     FlashUpdater updater(session.channel, session.clock, log, session.rememberedBankB, job.port,
                          job.slave, session.nowUs);
     updater.SetProgressReport(progress);
@@ -414,32 +414,38 @@ bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
     if (!unsaved.empty())
         log.Append(unsaved);
     if (result != kUpdateDone || !unsaved.empty()) {
-        log.Append("Program Failed, pls. try again!\r\n");
-        return false;
+        const std::string failed = "Program Failed, pls. try again!\r\n";
+        log.Append(failed);
+        return {unsaved.empty() ? ResultCode::kDeviceFailed : ResultCode::kWriteFailed,
+                unsaved + failed};
     }
     log.Append("Flash Update Succeeded!\r\n");
     log.Append("Run Test_R ...\r\n");
     GiveTestPulse(session.channel, session.clock, log);
     log.Append("Update finish ...\r\n");
-    return true;
+    return {};
 }
 
-bool StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session) {
+Result StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session) {
     if (!device.DriverPresent) {
         log.Append("No Device available!\r\n");
-        return false;
+        return {ResultCode::kNoDevice, "No Device available!\r\n"};
     }
     const auto started = session.run.Start(
         [&session, job = MakeFlashJob(device)](LogSink& runLog, const ProgressReport& progress) {
-            return RunFlashUpdate(session, job, runLog, progress);
+            return static_cast<bool>(RunFlashUpdate(session, job, runLog, progress));
         });
     // Two runs would drive the same chip from two threads; the second one is refused.
     if (started == FlashRun::StartResult::Busy) {
-        log.Append("Flash update is running, pls. wait until it ends!\r\n");
-    } else if (started == FlashRun::StartResult::NoThread) {
-        log.Append("Flash Update Fails!\r\n");
+        const std::string busy = "Flash update is running, pls. wait until it ends!\r\n";
+        log.Append(busy);
+        return {ResultCode::kBusy, busy};
     }
-    return started == FlashRun::StartResult::Started;
+    if (started == FlashRun::StartResult::NoThread) {
+        log.Append("Flash Update Fails!\r\n");
+        return {ResultCode::kDeviceFailed, "Flash Update Fails!\r\n"};
+    }
+    return {};
 }
 
 bool WaitFlashUpdate(DeviceSession& session, LogSink& log) {

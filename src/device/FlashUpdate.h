@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/Result.h"
 #include "device/DeviceSession.h"
 #include "device/EEpromUpdate.h"
 #include "device/FlashSequencer.h"
@@ -113,14 +114,16 @@ struct FlashJob {
 FlashJob MakeFlashJob(const DeviceState& device);
 
 // The whole run on the calling thread: UpdateFlash, then the result lines and, on success, the
-// Test_R pulse. True when the image was programmed.
-bool RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
-                    const ProgressReport& progress = {});
+// Test_R pulse. Succeeds when the image was programmed; kDeviceFailed when the device did not
+// take it, kWriteFailed when the simulator's flash file could not keep it.
+Result RunFlashUpdate(DeviceSession& session, const FlashJob& job, LogSink& log,
+                      const ProgressReport& progress = {});
 
 // Starts a run of the device's image on the session's worker and returns at once. Refused
-// (with a line to `log`) without a device and while a run is active. The worker's lines reach
-// the log through the run's hand-over: pump it (WaitFlashUpdate, or session.run.Pump).
-bool StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session);
+// (with a line to `log`) without a device (kNoDevice) and while a run is active (kBusy). The
+// worker's lines reach the log through the run's hand-over: pump it (WaitFlashUpdate, or
+// session.run.Pump).
+Result StartFlashUpdate(LogSink& log, const DeviceState& device, DeviceSession& session);
 
 // Pumps the worker's lines into `log` until the run has ended; true when it succeeded.
 bool WaitFlashUpdate(DeviceSession& session, LogSink& log);

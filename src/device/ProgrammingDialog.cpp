@@ -106,7 +106,8 @@ bool ProgrammingDialog::PressStart() {
     const auto started =
         session_.run.Start([&session = session_, device = device_, job = MakeFlashJob(device_)](
                                LogSink& runLog, const ProgressReport& progress) {
-            const bool programmed = RunFlashUpdate(session, job, runLog, progress);
+            const bool programmed =
+                static_cast<bool>(RunFlashUpdate(session, job, runLog, progress));
             if (programmed)
                 LogProgrammedCrcs(runLog, device, session);
             return programmed;

@@ -63,7 +63,7 @@ bool CheckStringCrc(DataList& page, std::span<const uint8_t> descriptor) {
     const std::string line = AbnormalDescriptorLine(descriptor);
     if (line.empty())
         return false;
-    page.AppendLog(line);
+    page.generate.failure = page.Fail(ResultCode::kRefused, line);
     page.generate.Failed = true;
     return true;
 }

@@ -20,7 +20,7 @@ void SwitchToArea1(DataList& page) {
 
 void FailNoRoom(DataList& page) {
     GenerateState& state = page.generate;
-    page.AppendLog(kNoRoomMessage);
+    state.failure = page.Fail(ResultCode::kNoRoom, std::string(kNoRoomMessage));
     page.hexLines.clear();
     state.RowsUsed = 0;
     state.Failed = true;

@@ -26,15 +26,13 @@ bool HasValues(const DataList& page, int index) {
 
 }  // namespace
 
-bool BuildCustomerData(DataList& page) {
+Result BuildCustomerData(DataList& page) {
     ResetGenerateState(page);
     GenerateState& state = page.generate;
     SaveProject(page, kSaveListOnly);
     const int total = page.tree.Count();
-    if (total == 0) {
-        page.AppendLog("No any command in list!\r\n");
-        return false;
-    }
+    if (total == 0)
+        return page.Fail(ResultCode::kNothing, "No any command in list!\r\n");
 
     // The first item of the tree, in pre-order from the root, that carries each record index.
     std::array<ItemId, kTableRows + 1> firstItem;
@@ -64,7 +62,7 @@ bool BuildCustomerData(DataList& page) {
             // Rows appended before the stop have no trailer and no CRC32; nothing may offer
             // them for programming.
             page.hexLines.clear();
-            return false;
+            return state.failure;
         }
     }
 
@@ -80,7 +78,7 @@ bool BuildCustomerData(DataList& page) {
     for (const Finding& finding : findings)
         page.hexLinesFindings.push_back(FindingLine(finding));
     page.hexLinesErrors = ErrorCount(findings);
-    return true;
+    return {};
 }
 
 std::string LocalTimeNow() {
@@ -139,9 +137,9 @@ std::string HexFileDataQuestion(DataList& page) {
                   errors);
 }
 
-bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output) {
-    if (!BuildCustomerData(page))
-        return false;
+Result GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output) {
+    if (Result built = BuildCustomerData(page); !built)
+        return built;
     return runMode == kRunText ? ExportText(page, output) : WriteHexFile(page, output);
 }
 

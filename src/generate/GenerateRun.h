@@ -15,14 +15,15 @@ enum RunMode { kRunHex = 0, kRunText = 1 };
 
 inline constexpr std::string_view kGenerateFailedMessage = "Generate failed!\r\n";
 
-// Builds HexLines from the project and logs them; nothing is written. Returns false after
-// logging why when the run stopped; HexLines is then empty.
-bool BuildCustomerData(DataList& page);
+// Builds HexLines from the project and logs them; nothing is written. When the run stopped it
+// logged why, HexLines is empty and the result says it: kNothing for an empty tree, kRefused
+// for a value or record the generator cannot write, kNoRoom for full areas.
+Result BuildCustomerData(DataList& page);
 
 // The whole run: BuildCustomerData, then WriteHexFile (mode 0) or ExportText (mode 1) to
 // `output`. An empty `output` is a cancelled file dialog: no file, no message, HexLines kept.
-// Returns true when the file was written.
-bool GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output);
+// Succeeds when the file was written.
+Result GenerateCustomerData(DataList& page, int runMode, const std::filesystem::path& output);
 
 // The local time as HexLines' generation time shows it: "2026-12-17 19:30:12".
 std::string LocalTimeNow();

@@ -46,22 +46,22 @@ HexLines HexLinesOfAreaBytes(std::span<const uint8_t, kCustomerImageBytes> bytes
     return lines;
 }
 
-bool WriteHexFile(DataList& page, const std::filesystem::path& path) {
+Result WriteHexFile(DataList& page, const std::filesystem::path& path) {
     if (path.empty())
-        return false;
+        return {ResultCode::kNothing, ""};
     for (std::string& line : page.hexLines)
         line = ToUpper(line);
     std::string error;
     std::string note;
     if (!WriteTextFile(path, HexFileText(page.hexLines), &error, {.note = &note})) {
-        page.AppendLog("Failed to write hex file:\r\n" + FullPath(path) + "\r\n" + error + "\r\n");
-        return false;
+        return page.Fail(ResultCode::kWriteFailed, "Failed to write hex file:\r\n" +
+                                                       FullPath(path) + "\r\n" + error + "\r\n");
     }
     page.AppendLog("Generated hex file to:\r\n" + FullPath(path) + "\r\n");
     page.hexLinesSavedTo = FullPath(path);
     if (!note.empty())
         page.AppendLog(note + "\r\n");
-    return true;
+    return {};
 }
 
 }  // namespace ktp

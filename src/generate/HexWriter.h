@@ -25,7 +25,8 @@ std::string HexFileText(const HexLines& lines);
 HexLines HexLinesOfAreaBytes(std::span<const uint8_t, kCustomerImageBytes> bytes);
 
 // Writes HexLines (turned to uppercase) to `path` and logs where. An empty path is a cancelled
-// dialog: nothing happens. A file that cannot be written is logged and the old one stays.
-bool WriteHexFile(DataList& page, const std::filesystem::path& path);
+// dialog: nothing happens (kNothing). A file that cannot be written is logged (kWriteFailed) and
+// the old one stays.
+Result WriteHexFile(DataList& page, const std::filesystem::path& path);
 
 }  // namespace ktp

@@ -165,7 +165,7 @@ CommandEncoding ByteString(const DataList& page, int index, uint32_t subIndex) {
 
 // Stops the run with the lines of a refusal.
 void Refuse(DataList& page, const std::string& lines) {
-    page.AppendLog(lines);
+    page.generate.failure = page.Fail(ResultCode::kRefused, lines);
     page.generate.Failed = true;
 }
 

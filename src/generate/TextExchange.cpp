@@ -89,9 +89,9 @@ std::string StaleChecksumsQuestion(int stale) {
         stale);
 }
 
-bool ExportText(DataList& page, const std::filesystem::path& path) {
+Result ExportText(DataList& page, const std::filesystem::path& path) {
     if (path.empty())
-        return false;
+        return {ResultCode::kNothing, ""};
     std::string text;
     for (std::string& line : page.hexLines) {
         line = ToUpper(line);
@@ -102,14 +102,14 @@ bool ExportText(DataList& page, const std::filesystem::path& path) {
     std::string error;
     std::string note;
     if (!WriteTextFile(path, text, &error, {.note = &note})) {
-        page.AppendLog("Failed to write text file:\r\n" + FullPath(path) + "\r\n" + error + "\r\n");
-        return false;
+        return page.Fail(ResultCode::kWriteFailed, "Failed to write text file:\r\n" +
+                                                       FullPath(path) + "\r\n" + error + "\r\n");
     }
     page.AppendLog("Generated text file to:\r\n" + FullPath(path) + "\r\n");
     page.hexLinesSavedTo = FullPath(path);
     if (!note.empty())
         page.AppendLog(note + "\r\n");
-    return true;
+    return {};
 }
 
 namespace {
@@ -130,37 +130,33 @@ bool CheckRecordChecksum(DataList& page, size_t line, StaleChecksums policy) {
     return false;
 }
 
-bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, int& stale) {
+Result ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, int& stale) {
     GenerateState& state = page.generate;
     std::vector<std::string> lines;
     ForEachTextLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     // Blank lines after the last row are no row (an editor's last line end, or two).
     while (!lines.empty() && CleanImportLine(lines.back()).empty())
         lines.pop_back();
-    if (lines.empty()) {
-        page.AppendLog("No data in file!\r\n");
-        return false;
-    }
+    if (lines.empty())
+        return page.Fail(ResultCode::kNothing, "No data in file!\r\n");
     // More lines than HexLines can take are refused rather than cut, so that no row of the
     // file is silently dropped.
-    if (lines.size() > kMaxImportLines) {
-        page.AppendLog(Format("Text file has %zu lines, more than %zu, import refused!\r\n",
-                              lines.size(), kMaxImportLines));
-        return false;
-    }
+    if (lines.size() > kMaxImportLines)
+        return page.Fail(ResultCode::kTooLarge,
+                         Format("Text file has %zu lines, more than %zu, import refused!\r\n",
+                                lines.size(), kMaxImportLines));
     for (size_t i = 0; i < lines.size(); ++i) {
         lines[i] = CleanImportLine(lines[i]);
         // A row of other than sixteen bytes would be padded or cut without a word.
         const std::string& line = lines[i];
         const size_t digit = line.find_first_not_of("0123456789ABCDEFabcdef");
         if (digit != std::string::npos) {
-            page.AppendLog(Format(kNotHexFormat, i + 1, static_cast<unsigned char>(line[digit])));
-            return false;
+            return page.Fail(ResultCode::kNotValid,
+                             Format(kNotHexFormat, i + 1, static_cast<unsigned char>(line[digit])));
         }
         if (line.size() != 32) {
-            page.AppendLog(Format(kRowLengthFormat, i + 1, line.size() / 2,
-                                  line.size() % 2 ? " and a half" : ""));
-            return false;
+            return page.Fail(ResultCode::kNotValid, Format(kRowLengthFormat, i + 1, line.size() / 2,
+                                                           line.size() % 2 ? " and a half" : ""));
         }
     }
 
@@ -171,31 +167,29 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
         const auto first = RowAt(lines, k);
         const uint8_t length = first[0];
         if (length == 0 || length > 0x1D) {
-            page.AppendLog("Input format abnormal!\r\n");
-            return false;
+            return page.Fail(ResultCode::kNotValid, "Input format abnormal!\r\n");
         }
         if (k + 2 > lines.size()) {
-            page.AppendLog(Format(kRecordCutFormat, k + 1, size_t{2}, lines.size() - k));
-            return false;
+            return page.Fail(ResultCode::kNotValid,
+                             Format(kRecordCutFormat, k + 1, size_t{2}, lines.size() - k));
         }
         if (IsLongFormRecord(first[1])) {
             const size_t d = AnnouncedBlockBytes(first);
             const size_t blockBytes = BlockRoom(d);
             // The descriptor block must fit LongBuffer; a longer one is refused, not cut.
             if (blockBytes > kLongBufferSize) {
-                page.AppendLog(
-                    Format("Long string block of %zu bytes is larger than %zu bytes, "
-                           "import refused!\r\n",
-                           d, kLongBufferSize));
-                return false;
+                return page.Fail(ResultCode::kTooLarge,
+                                 Format("Long string block of %zu bytes is larger than %zu bytes, "
+                                        "import refused!\r\n",
+                                        d, kLongBufferSize));
             }
             const size_t rows = blockBytes / 16;
             if (k + 2 + rows > lines.size()) {
-                page.AppendLog(Format(kRecordCutFormat, k + 1, 2 + rows, lines.size() - k));
-                return false;
+                return page.Fail(ResultCode::kNotValid,
+                                 Format(kRecordCutFormat, k + 1, 2 + rows, lines.size() - k));
             }
             if (!ReserveRows(page, 2 + static_cast<int>(rows)))
-                return false;
+                return state.failure;
             state.RecordBuffer.fill(0xFF);
             CopyRows(state.RecordBuffer, lines, k, 2);
             stale += CheckRecordChecksum(page, k, policy) ? 0 : 1;
@@ -215,61 +209,59 @@ bool ReadTextRows(DataList& page, std::string_view text, StaleChecksums policy, 
         }
     }
     if (state.Failed)
-        return false;
+        return state.failure;
     if (stale > 0 && policy == StaleChecksums::kRefuse) {
-        page.AppendLog(Format(kStaleChecksumsRefusedFormat, stale));
-        return false;
+        return page.Fail(ResultCode::kNotValid, Format(kStaleChecksumsRefusedFormat, stale));
     }
     if (stale > 0 && policy == StaleChecksums::kRebuild)
         page.AppendLog(Format(kStaleChecksumsRebuiltFormat, stale));
 
     CloseAreaAndLogLines(page);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool ReadTextImportText(DataList& page, std::string_view text, StaleChecksums policy, int* stale) {
+Result ReadTextImportText(DataList& page, std::string_view text, StaleChecksums policy,
+                          int* stale) {
     ResetGenerateState(page);
     int staleRecords = 0;
-    const bool read = ReadTextRows(page, text, policy, staleRecords);
+    Result read = ReadTextRows(page, text, policy, staleRecords);
     if (stale != nullptr)
         *stale = staleRecords;
-    if (read)
-        return true;
     // An import that stopped leaves no rows behind: they would lack their trailers, or (after
     // a full area) belong to the blocks read after the failure.
-    page.hexLines.clear();
-    return false;
+    if (!read)
+        page.hexLines.clear();
+    return read;
 }
 
-bool ReadTextImport(DataList& page, const std::filesystem::path& input, StaleChecksums policy,
-                    int* stale) {
+Result ReadTextImport(DataList& page, const std::filesystem::path& input, StaleChecksums policy,
+                      int* stale) {
     if (stale != nullptr)
         *stale = 0;
     ResetGenerateState(page);
     if (input.empty())
-        return false;
+        return {ResultCode::kNothing, ""};
     // A missing file reads as an empty one, which has no data.
     const FileContent content = ReadFileWithin(input, kMaxCustomerHexBytes);
-    if (content.status == FileContent::kTooLarge) {
-        page.AppendLog(content.why + "\r\n");
-        return false;
-    }
-    if (content.status == FileContent::kUnreadable) {
-        page.AppendLog("Cannot read text file:\r\n" + FullPath(input) + "\r\n");
-        return false;
-    }
-    if (!ReadTextImportText(page, content.bytes, policy, stale))
-        return false;
+    if (content.status == FileContent::kTooLarge)
+        return page.Fail(ResultCode::kTooLarge, content.why + "\r\n");
+    if (content.status == FileContent::kUnreadable)
+        return page.Fail(ResultCode::kUnreadable,
+                         "Cannot read text file:\r\n" + FullPath(input) + "\r\n");
+    if (Result read = ReadTextImportText(page, content.bytes, policy, stale); !read)
+        return read;
     page.hexLinesSource = "text file " + input.filename().string();
     page.hexLinesWhen = LocalTimeNow();
-    return true;
+    return {};
 }
 
-bool ImportText(DataList& page, const std::filesystem::path& input,
-                const std::filesystem::path& output, StaleChecksums policy) {
-    return ReadTextImport(page, input, policy) && WriteHexFile(page, output);
+Result ImportText(DataList& page, const std::filesystem::path& input,
+                  const std::filesystem::path& output, StaleChecksums policy) {
+    if (Result read = ReadTextImport(page, input, policy); !read)
+        return read;
+    return WriteHexFile(page, output);
 }
 
 }  // namespace ktp

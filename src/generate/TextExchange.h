@@ -27,7 +27,7 @@ std::array<uint8_t, 16> ImportRow(std::string_view cleanedLine);
 
 // Writes the data rows of HexLines to `path` and logs where. Empty path: cancelled, nothing
 // happens. A file that cannot be written is logged and the old one stays.
-bool ExportText(DataList& page, const std::filesystem::path& path);
+Result ExportText(DataList& page, const std::filesystem::path& path);
 
 // The import takes every line whole or stops: each holds sixteen bytes, and a record's rows
 // are all there.
@@ -57,18 +57,20 @@ std::string StaleChecksumsQuestion(int stale);
 // Reads the text file `input` into HexLines through the area writer, which recomputes every
 // line checksum and area CRC32, closes the area and logs the lines; nothing is written.
 // GenerateState and HexLines are reset first, even when `input` is empty (a cancelled dialog,
-// no message). Returns false when the import stopped; HexLines is then empty. `stale`, when
+// no message: kNothing). When the import stopped the result says why (kNothing for no rows,
+// kTooLarge, kUnreadable, kNotValid for rows that are not whole records, kNoRoom) and
+// HexLines is empty. `stale`, when
 // given, receives the number of records whose checksum did not match.
 // A file larger than kMaxCustomerHexBytes is refused with a log line.
-bool ReadTextImport(DataList& page, const std::filesystem::path& input,
-                    StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
+Result ReadTextImport(DataList& page, const std::filesystem::path& input,
+                      StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
 // The same from the bytes of a text file.
-bool ReadTextImportText(DataList& page, std::string_view text,
-                        StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
+Result ReadTextImportText(DataList& page, std::string_view text,
+                          StaleChecksums policy = StaleChecksums::kRefuse, int* stale = nullptr);
 
 // The whole import: ReadTextImport, then WriteHexFile to `output` (empty: cancelled).
-bool ImportText(DataList& page, const std::filesystem::path& input,
-                const std::filesystem::path& output,
-                StaleChecksums policy = StaleChecksums::kRefuse);
+Result ImportText(DataList& page, const std::filesystem::path& input,
+                  const std::filesystem::path& output,
+                  StaleChecksums policy = StaleChecksums::kRefuse);
 
 }  // namespace ktp

@@ -217,7 +217,7 @@ UnitResult ProduceUnit(DataList& page, DeviceSession& session, const std::string
 
     const auto programBegin = std::chrono::steady_clock::now();
     PrepareProgramming(page.log, page.hexLines, page.device, session);
-    const bool programmed = RunFlashUpdate(session, MakeFlashJob(page.device), page.log);
+    const Result programmed = RunFlashUpdate(session, MakeFlashJob(page.device), page.log);
     result.programSeconds = Seconds(std::chrono::steady_clock::now() - programBegin).count();
     result.failure = kUnitProgramFailed;
     if (!programmed)

@@ -41,8 +41,8 @@ void ProjectDialog::ListModel(int n) {
     selectedRows_.clear();
     state_.SupportedCommands.clear();
     state_.SupportedSubItems.clear();
-    if (const auto text = ReadDefaultList(page_, DefaultListFile(n)))
-        ListCommands(*text);
+    if (std::string text; ReadDefaultList(page_, DefaultListFile(n), text))
+        ListCommands(text);
 }
 
 void ProjectDialog::ListCommands(std::string_view text) {

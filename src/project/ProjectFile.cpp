@@ -212,15 +212,13 @@ bool AddCommand(DataList& page, std::string_view name, std::string_view identifi
     return true;
 }
 
-bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path) {
+Result SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path) {
     page.CommandOrder.clear();
     const int total = page.tree.Count();
-    if (total == 0) {
-        page.AppendLog("No any command for store!\r\n");
-        return false;
-    }
+    if (total == 0)
+        return page.Fail(ResultCode::kNothing, "No any command for store!\r\n");
     if (mode == kSaveFile && path.empty())
-        return false;
+        return {ResultCode::kNothing, ""};
 
     std::string text;
     text += "[PROJECT_LIST_START]\n";
@@ -244,7 +242,7 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
                        f[3].c_str(), f[4].c_str(), f[5].c_str());
     }
     if (mode == kSaveListOnly)
-        return true;
+        return {};
 
     text += "[COMMAND_LIST_END]\n\n[DATA_VALUE_START]\n";
     // Positions past CommandOrder belong to further top-level items, which are not saved.
@@ -266,9 +264,8 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
     std::string error;
     std::string note;
     if (!WriteTextFile(path, ReplaceAll(text, "\n", "\r\n"), &error, {.note = &note})) {
-        page.AppendLog("Failed to save project to file:\r\n" + FullPath(path) + "\r\n" + error +
-                       "\r\n");
-        return false;
+        return page.Fail(ResultCode::kWriteFailed, "Failed to save project to file:\r\n" +
+                                                       FullPath(path) + "\r\n" + error + "\r\n");
     }
     page.view.configurationTabCaption = CaptionOf(path);
     page.projectFile = path;
@@ -277,7 +274,7 @@ bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& pat
     page.AppendLog("Save project to file:\r\n" + FullPath(path) + "\r\n");
     if (!note.empty())
         page.AppendLog(note + "\r\n");
-    return true;
+    return {};
 }
 
 void ParseProjectEntry(DataList& page, std::string_view line) {
@@ -330,12 +327,10 @@ void ParseValueEntry(DataList& page, std::string_view line) {
     }
 }
 
-bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name) {
+Result ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name) {
     const std::string refusal = ProjectRefusal(text, name);
-    if (!refusal.empty()) {
-        page.AppendLog(refusal + "\r\n");
-        return false;
-    }
+    if (!refusal.empty())
+        return page.Fail(ResultCode::kNotValid, refusal + "\r\n");
     PageClear(page);
     page.rootItem = kNoItem;
     page.lastGroupItem = kNoItem;
@@ -353,7 +348,7 @@ bool ParseProject(DataList& page, std::string_view text, const std::filesystem::
     page.view.currentPage = ViewState::kConfigurationPage;
     page.projectFile = name;
     page.history.Reset(page, true);
-    return true;
+    return {};
 }
 
 bool ProjectChangedOnDisk(const DataList& page, const std::filesystem::path& path) {
@@ -375,27 +370,26 @@ std::string ChangedOnDiskNotSavedLine(const std::filesystem::path& path) {
     return "Project not saved: " + FullPath(path) + " was changed on disk by another program\r\n";
 }
 
-bool OpenProject(DataList& page, const std::filesystem::path& path) {
+Result OpenProject(DataList& page, const std::filesystem::path& path) {
     if (path.empty())
-        return false;
+        return {ResultCode::kNothing, ""};
     // Taken before the read: a change during the read then counts as a change, never the
     // other way round.
     const FileStamp stamp = StampOf(path);
     const FileContent content = ReadFileWithin(path, kMaxProjectBytes);
     if (content) {
-        const bool read = ParseProject(page, content.bytes, path);
+        Result read = ParseProject(page, content.bytes, path);
         page.projectStamp = stamp;
         return read;
     }
     // A file that is not read leaves the open project as it was.
     if (content.status == FileContent::kTooLarge)
-        page.AppendLog(content.why + "\r\n");
-    else if (content.status == FileContent::kUnreadable)
-        page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n");
-    else if (content.status == FileContent::kMissing)  // a recent entry or an argument
-        page.AppendLog("Cannot read project file:\r\n" + FullPath(path) + "\r\n" +
-                       std::string(kFileNotFound) + "\r\n");
-    return false;
+        return page.Fail(ResultCode::kTooLarge, content.why + "\r\n");
+    if (content.status == FileContent::kMissing)  // a recent entry or an argument
+        return page.Fail(ResultCode::kMissing, "Cannot read project file:\r\n" + FullPath(path) +
+                                                   "\r\n" + std::string(kFileNotFound) + "\r\n");
+    return page.Fail(ResultCode::kUnreadable,
+                     "Cannot read project file:\r\n" + FullPath(path) + "\r\n");
 }
 
 }  // namespace ktp

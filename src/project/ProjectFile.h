@@ -21,20 +21,23 @@ bool AddCommand(DataList& page, std::string_view name, std::string_view identifi
                 std::string_view seed);
 
 // File mode writes the project to `path` (an empty path is a cancelled dialog: nothing
-// happens). Both modes rebuild CommandOrder. Returns true when CommandOrder was built and, in
-// file mode, the file written.
-bool SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path = {});
+// happens: kNothing without a line). Both modes rebuild CommandOrder. Succeeds when
+// CommandOrder was built and, in file mode, the file written; kNothing for an empty tree,
+// kWriteFailed for a file that could not be written.
+Result SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path = {});
 
-// Clears the page and rebuilds it from the project file at `path` (empty: cancelled).
-// Returns true when the file was read. A file that cannot be read, is larger than
+// Clears the page and rebuilds it from the project file at `path` (empty: cancelled, kNothing).
+// Succeeds when the file was read. A file that cannot be read (kNotFound, kUnreadable), is
+// larger than
 // kMaxProjectBytes, holds a NUL byte, is no project of a known chip model (no project entry and
 // no command; an unknown chip name; a chip name and model number that disagree) or holds more
-// records than the command table is refused with one log line, and the page stays as it was.
+// records than the command table (kTooLarge, kNotValid) is refused with one log line, and the
+// page stays as it was.
 // Lines may end in LF, CR LF, CR CR LF or CR alone, mixed in one file.
-bool OpenProject(DataList& page, const std::filesystem::path& path);
+Result OpenProject(DataList& page, const std::filesystem::path& path);
 // The same from the bytes of a project file; `name` stands for the file in the caption and the
-// log. Returns false when the bytes are refused.
-bool ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name);
+// log. kNotValid when the bytes are refused.
+Result ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name);
 
 // The refusals, each with the file's full path first.
 inline constexpr const char* kNotAProjectFormat =

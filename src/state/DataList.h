@@ -16,6 +16,7 @@
 #include "base/FileLock.h"
 #include "base/Log.h"
 #include "base/RepeatLimitedLog.h"
+#include "base/Result.h"
 #include "state/CommandTree.h"
 #include "state/DeviceState.h"
 #include "state/EditContext.h"
@@ -58,6 +59,11 @@ class DataList {
     DataList& operator=(const DataList&) = delete;
 
     void AppendLog(std::string_view text) { (logFilter ? *logFilter : log).Append(text); }
+    // Logs `text` and gives it back with `code`, for an operation that stops there.
+    Result Fail(ResultCode code, std::string text) {
+        AppendLog(text);
+        return {code, std::move(text)};
+    }
     std::filesystem::path Path(std::string_view relativeName) const;
     // A name of the shipped data ("Files/..."), resolved against the data folder.
     std::filesystem::path DataPath(std::string_view relativeName) const;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
+
 namespace ktp {
 
 inline constexpr size_t kHexLinesCapacity = 126;
@@ -23,6 +25,7 @@ struct GenerateState {
     int AddressOffset = 0;  // byte offset of the next row inside the current area
     int RowsUsed = 0;       // rows appended to the current area so far
     bool Failed = false;
+    Result failure;  // why Failed was set
     bool LastItem = false;
     int WordIndex = 0;
     int SvidCount = 0;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/Text.h"
+#include "base/TextFile.h"
 #include "cli/CliFixture.h"
 
 namespace ktp::test {
@@ -507,6 +508,31 @@ TEST_F(CliJson, ShowGivesTheChipsValueAndCheckNamesTheItem) {
     EXPECT_EQ((*step)["command"], "KTP5281/Sink Capabilities/PDO1");
     EXPECT_EQ((*step)["item"], "#" + pdo["index"].dump());
     EXPECT_EQ((*step)["index"], pdo["index"]);
+}
+
+// Input that cannot be read: the JSON says why with a code, the error line goes on as before.
+TEST_F(CliJson, InputThatCannotBeReadGivesAnErrorCode) {
+    std::filesystem::create_directory(dir / "folder.xml");
+    WriteFile(dir / "hello.xml", "hello\r\n");
+    const struct {
+        const char* command;
+        const char* code;
+    } cases[] = {
+        {"show --json none.xml", "missing"},
+        {"check --json folder.xml", "unreadable"},
+        {"show --json hello.xml", "not-valid"},
+        {"inspect --json none.hex", "missing"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.command), 1) << c.command;
+        const json error = json::parse(out);
+        EXPECT_EQ(error["error"]["code"], c.code) << c.command;
+        EXPECT_NE(err.find("ktpcli: "), std::string::npos) << c.command;
+    }
+    ASSERT_EQ(Run("show --json hello.xml"), 1);
+    EXPECT_EQ(json::parse(out)["error"]["message"],
+              FullPath(dir / "hello.xml") +
+                  " is not a project file (no project entry, no command); not opened");
 }
 
 TEST_F(CliJson, ProblemsListEveryFailedChecksumAndCrc) {

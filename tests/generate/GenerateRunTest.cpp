@@ -455,7 +455,7 @@ TEST_F(GenerateRun, AValueWiderThanItsFieldStopsTheRunAndWritesNothing) {
         p.Add("0x00", "1", 1, c.values);
         const auto out = p.dir / "out.hex";
         WriteFile(out, "old");
-        const bool generated = GenerateCustomerData(p.page, kRunHex, out);
+        const bool generated = static_cast<bool>(GenerateCustomerData(p.page, kRunHex, out));
         EXPECT_EQ(generated, *c.refusal == '\0') << c.what;
         if (!generated) {
             EXPECT_EQ(p.Log(), std::string(c.refusal) + "Generate failed!\r\n") << c.what;
