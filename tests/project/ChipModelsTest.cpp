@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The chip models read from the data folder's default lists: the names their first lines give,
-// the product kind their command sections make, the numbers they get, and the lists that add no
-// model.
+// the product kind their command sections make, the numbers they get, the lists that add no
+// model, and project files of a model known by its list.
 #include <gtest/gtest.h>
 
 #include "base/Text.h"
 #include "base/TextFile.h"
 #include "project/ChipModels.h"
+#include "project/ProjectFile.h"
 #include "support/TestSupport.h"
 
 namespace ktp {
@@ -133,6 +134,69 @@ TEST_F(ModelRegistryTest, ListsAddModelsNumberedByNameAndOddListsAreNamed) {
                   "Files/defaultD.lst lists no chip model: it names KTPB2, whose list is "
                   "Files/defaultB.lst\r\n"}));
     EXPECT_EQ(log.Text(), "");
+}
+
+// Project files of a model known by its list: the name decides, since the number such a model
+// gets follows the lists beside it. The built-in models' files keep their rules.
+TEST_F(ModelRegistryTest, AProjectOfAListedModelIsKnownByItsName) {
+    const std::string commands = "{Setting,0x07,0,0,0,0}\r\n";
+    WriteList("default5299.lst", List("KTP5299: x", commands));
+    const auto project = [](const std::string& entry) {
+        return "[PROJECT_LIST_START]\r\r\n" + entry +
+               "\r\r\n[PROJECT_LIST_END]\r\r\n\r\r\n[COMMAND_LIST_START]\r\r\n"
+               "{Setting,0x07,0,0,0,0}\r\r\n[COMMAND_LIST_END]\r\r\n\r\r\n"
+               "[DATA_VALUE_START]\r\r\n[DATA_VALUE_END]\r\r\n";
+    };
+    const std::string full = FullPath(dir / "p.xml");
+    const struct {
+        std::string entry;
+        std::string refusal;  // empty: opens as KTP5299, number 4
+    } cases[] = {
+        {"{KTP5299, 4}", ""},
+        {"{KTP5299, 0}", ""},
+        {"{KTP5299, 9}", ""},
+        {"{MyBoard, 4}",
+         full + " names the chip MyBoard, which is no known chip model; not opened"},
+        {"{KTP5265, 4}",
+         full + " names the chip KTP5265 but the model number 4 of the KTP5299; not opened"},
+        {"{KTP5281, 0}",
+         full + " names the chip KTP5281 but the model number 0 of the KTP6190; not opened"},
+        {"{KTP5265, 9}",
+         full + " has the model number 9, which is no known chip model; not opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        test::WriteFile(dir / "p.xml", project(c.entry));
+        log.Clear();
+        const bool opened = OpenProject(page, dir / "p.xml");
+        EXPECT_EQ(opened, c.refusal.empty());
+        if (!opened) {
+            EXPECT_EQ(log.Text(), c.refusal + "\r\n");
+            continue;
+        }
+        EXPECT_EQ(page.chip.name, "KTP5299");
+        EXPECT_EQ(page.chip.number, 4);
+        EXPECT_EQ(page.tree.Text(page.rootItem), "KTP5299");
+        ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "saved.xml"));
+        EXPECT_EQ(test::ReadFile(dir / "saved.xml"), project("{KTP5299, 4}"));
+    }
+
+    // A model listed before it takes its number: its files still open as KTP5299, now 5.
+    WriteList("default5200.lst", List("KTP5200: x", commands));
+    test::WriteFile(dir / "p.xml", project("{KTP5299, 4}"));
+    ASSERT_TRUE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(page.chip.name, "KTP5299");
+    EXPECT_EQ(page.chip.number, 5);
+    ASSERT_TRUE(SaveProject(page, kSaveFile, dir / "saved.xml"));
+    EXPECT_EQ(test::ReadFile(dir / "saved.xml"), project("{KTP5299, 5}"));
+
+    // Without its list the model is unknown, as any other name.
+    std::filesystem::remove(dir / "Files" / "default5299.lst");
+    std::filesystem::remove(dir / "Files" / "default5200.lst");
+    log.Clear();
+    EXPECT_FALSE(OpenProject(page, dir / "p.xml"));
+    EXPECT_EQ(log.Text(),
+              full + " has the model number 4, which is no known chip model; not opened\r\n");
 }
 
 }  // namespace
