@@ -9,12 +9,14 @@
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "base/FileLock.h"
 #include "base/Log.h"
 #include "cli/Cli.h"
+#include "project/ChipModels.h"
 
 namespace ktp::cli {
 
@@ -66,6 +68,11 @@ bool LockProjectForEdit(const Context& context, const std::filesystem::path& pro
 // command would replace what it is reading (a project overwritten by its own HEX file).
 bool OutputIsAnInput(const Context& context, const std::filesystem::path& output,
                      std::initializer_list<std::filesystem::path> inputs);
+
+// The chip model `name` among the models of the data folder's lists. nullopt once the log has
+// a line for each list that names no model and the error output the refusal, which names every
+// model there is.
+std::optional<ChipModel> KnownModel(const Context& context, const std::string& name);
 
 // Checks a file name: an empty one is refused, as it would name the working folder itself.
 const CLI::Validator& FileName();

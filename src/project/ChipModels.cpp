@@ -278,24 +278,4 @@ std::optional<int> ModelNumber(std::string_view name) {
     return model ? std::optional<int>(model->number) : std::nullopt;
 }
 
-const ChipModel& ChipModelOf(int number) {
-    return ModelRegistry::BuiltIn().Of(number);
-}
-
-const ChipModel& ChipModelOfKind(ProductKind kind) {
-    return ModelRegistry::BuiltIn().OfKind(kind);
-}
-
-std::string_view ModelName(int number) {
-    return ChipModelOf(number).name;
-}
-
-std::string_view DefaultListFile(int number) {
-    return ChipModelOf(number).listFile;
-}
-
-std::string ModelNamesText() {
-    return ModelRegistry::BuiltIn().NamesText();
-}
-
 }  // namespace ktp

@@ -7,7 +7,6 @@
 // files store, and their built-in facts whenever their lists cannot tell.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -97,14 +96,5 @@ inline constexpr const char* kListNamesOtherFormat =
 // The number of a built-in model's name (the numbers project files have always stored);
 // nullopt for any other name. Code that has a page asks ModelsOf instead.
 std::optional<int> ModelNumber(std::string_view name);
-
-// The built-in models as the callers that do not read the lists yet ask for them.
-inline constexpr std::array<std::string_view, 4> kModelNames = {"KTP6190", "KTP5281", "KTP5263",
-                                                                "KTP5265"};
-const ChipModel& ChipModelOf(int number);
-const ChipModel& ChipModelOfKind(ProductKind kind);
-std::string_view ModelName(int number);
-std::string_view DefaultListFile(int number);
-std::string ModelNamesText();
 
 }  // namespace ktp
