@@ -56,8 +56,6 @@ ProjectDlg::ProjectDlg(DataList& page, ProjectDialogState& state, QWidget* paren
 
     model_ = new QComboBox(this);
     model_->setObjectName(QStringLiteral("1017"));
-    for (std::string_view name : kModelNames)
-        model_->addItem(FromCore(name));
     supported_ = CommandList(1021, this);
     selected_ = CommandList(1012, this);
     auto* add = Button(1020, tr("Add"), this);
@@ -92,6 +90,9 @@ ProjectDlg::ProjectDlg(DataList& page, ProjectDialogState& state, QWidget* paren
     logic_.Initialise();
     {
         const QSignalBlocker blocker(model_);
+        // The models of the data folder's lists, a model's row being its number.
+        for (const ChipModel& model : logic_.models().Models())
+            model_->addItem(FromCore(model.name));
         model_->setCurrentIndex(logic_.modelIndex());
     }
     ShowRows();

@@ -196,6 +196,17 @@ bool OutputIsAnInput(const Context& context, const std::filesystem::path& output
     return false;
 }
 
+std::optional<ChipModel> KnownModel(const Context& context, const std::string& name) {
+    std::vector<std::string> notes;
+    const ModelRegistry models = ReadModelRegistry(context.dataDir, &notes);
+    if (const ChipModel* model = models.ByName(name))
+        return *model;
+    for (const std::string& note : notes)
+        context.log.Append(note);
+    context.Fail(kFailed, "unknown model '" + name + "' (" + models.NamesText() + ")");
+    return std::nullopt;
+}
+
 const CLI::Validator& FileName() {
     static const CLI::Validator fileName(
         [](const std::string& name) { return name.empty() ? "a file name is needed" : ""; }, "",

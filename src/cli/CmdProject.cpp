@@ -43,23 +43,20 @@ int RunNew(Context& context, const NewOptions& options) {
             kUsage,
             "usage: ktpcli new --model MODEL (--commands \"NAME,...\" | --all) -o PROJECT.xml");
     }
-    const auto number = ModelNumber(options.model);
-    if (!number) {
-        return context.Fail(kFailed,
-                            "unknown model '" + options.model + "' (" + ModelNamesText() + ")");
-    }
+    const auto model = KnownModel(context, options.model);
+    if (!model)
+        return kFailed;
 
     DataList page(context.log, context.workDir, context.dataDir);
     ProjectDialogState state;
     ProjectDialog dialog(page, state);
     // The model is chosen straight away: listing the first model first, as opening the dialog
     // does, would only report a missing list of a model nobody asked for.
-    dialog.ModelChange(*number);
+    dialog.ModelChange(model->number);
     const auto& supported = dialog.supportedRows();
     if (supported.empty()) {
         return context.Fail(kFailed, "the default list of " + options.model + " (Files/" +
-                                         std::string(DefaultListFile(*number)) +
-                                         ") offers no command; see the log");
+                                         model->listFile + ") offers no command; see the log");
     }
     std::vector<int> positions;
     if (options.all) {
@@ -129,7 +126,9 @@ int RunShow(Context& context, const ShowOptions& options) {
 
 Runner DefineNew(CLI::App& command) {
     auto options = std::make_shared<NewOptions>();
-    command.add_option("--model", options->model, ModelNamesText())->type_name("MODEL")->required();
+    command.add_option("--model", options->model, ModelRegistry::BuiltIn().NamesText())
+        ->type_name("MODEL")
+        ->required();
     command.add_option("--commands", options->commands, "the supported commands to add, in order")
         ->type_name("\"NAME,NAME,...\"");
     command.add_flag("--all", options->all, "add every supported command");

@@ -54,15 +54,13 @@ struct VifImportOptions {
 };
 
 int RunVifImport(Context& context, const VifImportOptions& options) {
-    const auto model = ModelNumber(options.model);
-    if (!model) {
-        return context.Fail(kFailed,
-                            "unknown model '" + options.model + "' (" + ModelNamesText() + ")");
-    }
+    const auto model = KnownModel(context, options.model);
+    if (!model)
+        return kFailed;
     if (OutputIsAnInput(context, context.File(options.output), {context.File(options.vif)}))
         return kFailed;
     DataList page(context.log, context.workDir, context.dataDir);
-    if (!ImportVifFile(page, context.File(options.vif), *model))
+    if (!ImportVifFile(page, context.File(options.vif), model->number))
         return context.Fail(kFailed, "'" + options.vif + "' was not imported; see the log");
     if (!SaveProject(page, kSaveFile, context.File(options.output))) {
         return context.Fail(kFailed,
@@ -111,7 +109,9 @@ Runner DefineVif(CLI::App& command) {
 Runner DefineVifImport(CLI::App& command) {
     auto options = std::make_shared<VifImportOptions>();
     command.add_option("FILE.xml", options->vif, "the VIF file")->required()->check(FileName());
-    command.add_option("--model", options->model, ModelNamesText())->type_name("MODEL")->required();
+    command.add_option("--model", options->model, ModelRegistry::BuiltIn().NamesText())
+        ->type_name("MODEL")
+        ->required();
     AddOutputOption(command, options->output, "PROJECT.xml")->required();
     command.footer(
         "Makes a new project for MODEL from a USB-IF Vendor Info File: every command of the\n"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "base/Log.h"
 #include "base/Result.h"
 #include "cli/Cli.h"
+#include "project/ChipModels.h"
 #include "state/DataList.h"
 
 namespace ktp::cli {
@@ -80,6 +82,11 @@ bool LockProjectForEdit(const Context& context, const std::filesystem::path& pro
 // command would replace what it is reading (a project overwritten by its own HEX file).
 bool OutputIsAnInput(const Context& context, const std::filesystem::path& output,
                      std::initializer_list<std::filesystem::path> inputs);
+
+// The chip model `name` among the models of the data folder's lists. nullopt once the log has
+// a line for each list that names no model and the error output the refusal, which names every
+// model there is.
+std::optional<ChipModel> KnownModel(const Context& context, const std::string& name);
 
 // Checks a file name: an empty one is refused, as it would name the working folder itself.
 const CLI::Validator& FileName();

@@ -205,9 +205,9 @@ OptionLabels ShippedOptionLabels(const std::filesystem::path& workDir,
         std::vector<std::unique_ptr<DataList>> pages;
     };
     auto catalogues = std::make_shared<Catalogues>();
-    for (int model = 0; model < static_cast<int>(kModelNames.size()); ++model) {
+    for (const ChipModel& model : ReadModelRegistry(dataDir).Models()) {
         auto page = std::make_unique<DataList>(catalogues->log, workDir, dataDir);
-        LoadSegmentData(*page, DefaultListFile(model));
+        LoadSegmentData(*page, model.listFile);
         catalogues->pages.push_back(std::move(page));
     }
     return [catalogues](uint32_t identifier, int subIndex, int slot,

@@ -7,7 +7,6 @@
 #include "base/TextFile.h"
 #include "config/Catalogue.h"
 #include "config/ParameterList.h"
-#include "project/ChipModels.h"
 #include "project/EntryLine.h"
 #include "project/ProjectFile.h"
 
@@ -21,18 +20,23 @@ constexpr size_t kMaxSupported = 255;
 }  // namespace
 
 void ProjectDialog::Initialise() {
+    std::vector<std::string> notes;
+    models_ = ModelsOf(page_, &notes);
+    for (const std::string& note : notes)
+        page_.AppendLog(note);
     state_.SupportedCommands.clear();
     state_.SupportedSubItems.clear();
     ModelChange(0);
 }
 
 void ProjectDialog::ModelChange(int index) {
-    if (index < 0 || index >= static_cast<int>(kModelNames.size()))
+    const ChipModel* model = models_.ByNumber(index);
+    if (!model)
         return;
     modelIndex_ = index;
-    modelText_ = std::string(kModelNames[static_cast<size_t>(index)]);
-    ListModel(index);
-    page_.chip.number = index;
+    modelText_ = model->name;
+    ListModel(model->number);
+    page_.chip.number = model->number;
     page_.chip.name = modelText_;
 }
 
@@ -41,7 +45,7 @@ void ProjectDialog::ListModel(int n) {
     selectedRows_.clear();
     state_.SupportedCommands.clear();
     state_.SupportedSubItems.clear();
-    if (std::string text; ReadDefaultList(page_, DefaultListFile(n), text))
+    if (std::string text; ReadDefaultList(page_, models_.Of(n).listFile, text))
         ListCommands(text);
 }
 
@@ -142,7 +146,7 @@ bool ProjectDialog::Create() {
     page_.view.configurationTabCaption = modelText_.substr(0, 29);
 
     AddSelectedCommands();
-    LoadSegmentData(page_, DefaultListFile(page_.chip.number));
+    LoadSegmentData(page_, models_.Of(page_.chip.number).listFile);
 
     // Record 0 belongs to the root, which has no record of its own: filling it from whatever
     // record 0 holds would give the root values that the generator then meets, so the fill

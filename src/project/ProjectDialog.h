@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/ChipModels.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -21,12 +22,16 @@ struct ProjectDialogState {
 
 class ProjectDialog {
   public:
-    ProjectDialog(DataList& page, ProjectDialogState& state) : page_(page), state_(state) {}
+    // The models are those of the page's data folder, as they are when the dialog is made and
+    // again when it is opened.
+    ProjectDialog(DataList& page, ProjectDialogState& state)
+        : page_(page), state_(state), models_(ModelsOf(page)) {}
 
-    // Opening the dialog: the four models, the first selected and listed. The first model also
-    // becomes CurrentChip, so that Create builds the model that the box shows.
+    // Opening the dialog: the models read again (a line for each list that names none), the
+    // first selected and listed. The first model also becomes CurrentChip, so that Create
+    // builds the model that the box shows.
     void Initialise();
-    // Selection change of the model box.
+    // Selection change of the model box; a model's row is its number.
     void ModelChange(int index);
     // Refills both lists and both tables for model number n.
     void ListModel(int n);
@@ -42,6 +47,8 @@ class ProjectDialog {
     // Returns true when the dialog closes (the project was built).
     bool Create();
 
+    // The models the box lists, in number order.
+    const ModelRegistry& models() const { return models_; }
     int modelIndex() const { return modelIndex_; }
     const std::string& modelText() const { return modelText_; }
     // Rows of list 1021 (supported) and list 1012 (selected).
@@ -56,6 +63,7 @@ class ProjectDialog {
 
     DataList& page_;
     ProjectDialogState& state_;
+    ModelRegistry models_;
     int modelIndex_ = 0;
     std::string modelText_;
     std::vector<std::string> supportedRows_;

@@ -26,10 +26,9 @@ int64_t SignedCount(std::string_view text) {
     return static_cast<int32_t>(ReadDec(text));
 }
 
-ItemId InsertRoot(DataList& page) {
-    const int number = page.chip.number;
+ItemId InsertRoot(DataList& page, const ModelRegistry& models) {
     page.rootItem =
-        page.tree.InsertLast(kNoItem, std::string(ModelName(number)), page.commandCounter);
+        page.tree.InsertLast(kNoItem, models.Of(page.chip.number).name, page.commandCounter);
     ++page.commandCounter;
     return page.rootItem;
 }
@@ -65,6 +64,12 @@ std::string ShownLine(std::string_view line) {
     for (const char c : line.substr(0, kShown))
         out += c >= ' ' && c < 0x7F ? c : '?';
     return line.size() > kShown ? out + "..." : out;
+}
+
+// The model that a project entry's number text names, as the reader reads the number.
+const ChipModel* ModelOfNumberText(const ModelRegistry& models, std::string_view numberText) {
+    const uint32_t number = ReadDec(numberText);
+    return number < models.Models().size() ? models.ByNumber(static_cast<int>(number)) : nullptr;
 }
 
 // The reader's walk over the three sections: each non-empty line inside a section goes to that
@@ -103,7 +108,8 @@ void WalkSections(std::string_view text, Project&& onProject, Command&& onComman
 // Why the bytes are no project that opens whole, or an empty text. A file is refused before
 // the page is touched, so that a wrong file never replaces the open project and a project that
 // would load only in part is never opened (and so never saved cut short).
-std::string ProjectRefusal(std::string_view text, const std::filesystem::path& name) {
+std::string ProjectRefusal(std::string_view text, const std::filesystem::path& name,
+                           const ModelRegistry& models) {
     std::string refusal = NulByteLine(text, FullPath(name));
     if (!refusal.empty())
         return refusal;
@@ -135,16 +141,21 @@ std::string ProjectRefusal(std::string_view text, const std::filesystem::path& n
             const auto fields = SplitEntryLine(line);
             const std::string& chip = EntryField(fields, 0);
             const std::string numberText = RemoveBlanks(EntryField(fields, 1));
-            const auto named = ModelNumber(chip);
-            const uint32_t number = ReadDec(numberText);
-            // Which of two models that disagree is meant, nobody can tell; an unknown name
-            // beside a model number is repaired by the parser.
-            if (number >= kModelNames.size()) {
+            const ChipModel* named = models.ByName(chip);
+            const ChipModel* numbered = ModelOfNumberText(models, numberText);
+            // A model listed by its name alone takes the number after the lists beside it, so
+            // its files may carry another: its name decides. The built-in models' numbers never
+            // change, so which of two of them that disagree is meant, nobody can tell; an
+            // unknown name beside a built-in model's number is repaired by the parser.
+            if (named && !named->builtIn)
+                return;
+            if (!numbered) {
                 refusal = Format(kUnknownModelFormat, FullPath(name).c_str(), numberText.c_str());
-            } else if (named && static_cast<uint32_t>(*named) != number) {
+            } else if (named && named != numbered) {
                 refusal = Format(kChipMismatchFormat, FullPath(name).c_str(), chip.c_str(),
-                                 numberText.c_str(),
-                                 std::string(ModelName(static_cast<int>(number))).c_str());
+                                 numberText.c_str(), numbered->name.c_str());
+            } else if (!named && !numbered->builtIn) {
+                refusal = Format(kUnknownChipFormat, FullPath(name).c_str(), chip.c_str());
             }
         },
         [&](std::string_view line) {
@@ -224,10 +235,11 @@ Result SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& p
     text += "[PROJECT_LIST_START]\n";
     // The number decides the model (the tree, the catalogue, the generator); a name that says
     // another model would make the file one that is refused when it is opened again.
-    const auto named = ModelNumber(page.chip.name);
-    const std::string chipName = named && *named == page.chip.number
+    const ModelRegistry models = ModelsOf(page);
+    const ChipModel* named = models.ByName(page.chip.name);
+    const std::string chipName = named && named->number == page.chip.number
                                      ? page.chip.name
-                                     : std::string(ModelName(page.chip.number));
+                                     : models.Of(page.chip.number).name;
     text += Format("{%s, %d}\n", chipName.c_str(), page.chip.number);
     text += "[PROJECT_LIST_END]\n\n[COMMAND_LIST_START]\n";
 
@@ -277,13 +289,16 @@ Result SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& p
     return {};
 }
 
-void ParseProjectEntry(DataList& page, std::string_view line) {
+void ParseProjectEntry(DataList& page, const ModelRegistry& models, std::string_view line) {
     const auto fields = SplitEntryLine(line);
     page.chip.name = EntryField(fields, 0);
     page.chip.number = static_cast<int>(ReadDec(RemoveBlanks(EntryField(fields, 1))));
-    if (!ModelNumber(page.chip.name)) {
+    const ChipModel* named = models.ByName(page.chip.name);
+    if (named && !named->builtIn) {
+        page.chip.number = named->number;  // the name decides (see ProjectRefusal)
+    } else if (!named) {
         // The tree, the catalogue and the generator follow the number; the name says the same.
-        const std::string model(ModelName(page.chip.number));
+        const std::string model = models.Of(page.chip.number).name;
         page.AppendLog(Format(kChipNameRepairedFormat, page.chip.name.c_str(), model.c_str()));
         page.chip.name = model;
     }
@@ -291,16 +306,16 @@ void ParseProjectEntry(DataList& page, std::string_view line) {
         page.AppendLog(kTableFullMessage);
         return;
     }
-    InsertRoot(page);
+    InsertRoot(page, models);
 }
 
-void ParseCommandEntry(DataList& page, std::string_view line) {
+void ParseCommandEntry(DataList& page, const ModelRegistry& models, std::string_view line) {
     if (!page.tree.Valid(page.rootItem)) {
         // A file without a project entry: its commands get a root for the current chip.
-        page.AppendLog(Format("Project entry missing, project opened as %s\r\n",
-                              std::string(ModelName(page.chip.number)).c_str()));
-        page.chip.name = ModelName(page.chip.number);
-        InsertRoot(page);
+        const std::string model = models.Of(page.chip.number).name;
+        page.AppendLog(Format("Project entry missing, project opened as %s\r\n", model.c_str()));
+        page.chip.name = model;
+        InsertRoot(page, models);
     }
     const auto f = SplitEntryLine(line);
     AddCommand(page, EntryField(f, 0), EntryField(f, 1), EntryField(f, 2), EntryField(f, 3),
@@ -328,7 +343,8 @@ void ParseValueEntry(DataList& page, std::string_view line) {
 }
 
 Result ParseProject(DataList& page, std::string_view text, const std::filesystem::path& name) {
-    const std::string refusal = ProjectRefusal(text, name);
+    const ModelRegistry models = ModelsOf(page);
+    const std::string refusal = ProjectRefusal(text, name, models);
     if (!refusal.empty())
         return page.Fail(ResultCode::kNotValid, refusal + "\r\n");
     PageClear(page);
@@ -337,14 +353,14 @@ Result ParseProject(DataList& page, std::string_view text, const std::filesystem
     {
         RepeatLimit limit(page);
         WalkSections(
-            text, [&](std::string_view line) { ParseProjectEntry(page, line); },
-            [&](std::string_view line) { ParseCommandEntry(page, line); },
+            text, [&](std::string_view line) { ParseProjectEntry(page, models, line); },
+            [&](std::string_view line) { ParseCommandEntry(page, models, line); },
             [&](std::string_view line) { ParseValueEntry(page, line); });
     }
     page.view.configurationTabCaption = CaptionOf(name);
     if (page.tree.HasChildren(page.rootItem))
         page.tree.Expand(page.rootItem);
-    LoadSegmentData(page, DefaultListFile(page.chip.number));
+    LoadSegmentData(page, models.Of(page.chip.number).listFile);
     page.view.currentPage = ViewState::kConfigurationPage;
     page.projectFile = name;
     page.history.Reset(page, true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "project/ChipModels.h"
 #include "state/DataList.h"
 
 namespace ktp {
@@ -27,12 +28,12 @@ bool AddCommand(DataList& page, std::string_view name, std::string_view identifi
 Result SaveProject(DataList& page, SaveMode mode, const std::filesystem::path& path = {});
 
 // Clears the page and rebuilds it from the project file at `path` (empty: cancelled, kNothing).
-// Succeeds when the file was read. A file that cannot be read (kNotFound, kUnreadable), is
-// larger than
-// kMaxProjectBytes, holds a NUL byte, is no project of a known chip model (no project entry and
-// no command; an unknown chip name; a chip name and model number that disagree) or holds more
-// records than the command table (kTooLarge, kNotValid) is refused with one log line, and the
-// page stays as it was.
+// Succeeds when the file was read. A file that cannot be read (kMissing, kUnreadable), is
+// larger than kMaxProjectBytes, holds a NUL byte, is no project of a known chip model (no project
+// entry and no command; an unknown model number; built-in models' name and number that disagree) or
+// holds more records than the command table (kTooLarge, kNotValid) is refused with one log line,
+// and the page stays as it was. The chip models are those of the page's data folder (ModelsOf); a
+// model listed by name alone is known by its name, whatever number the file gives it.
 // Lines may end in LF, CR LF, CR CR LF or CR alone, mixed in one file.
 Result OpenProject(DataList& page, const std::filesystem::path& path);
 // The same from the bytes of a project file; `name` stands for the file in the caption and the
@@ -46,6 +47,10 @@ inline constexpr const char* kUnknownModelFormat =
     "%s has the model number %s, which is no known chip model; not opened";
 inline constexpr const char* kChipMismatchFormat =
     "%s names the chip %s but the model number %s of the %s; not opened";
+// An unknown name beside the number of a model listed by name alone, whose number follows the
+// lists present: the number alone names no model for sure.
+inline constexpr const char* kUnknownChipFormat =
+    "%s names the chip %s, which is no known chip model; not opened";
 // A project entry whose name is no model name is opened as the model of its number.
 inline constexpr const char* kChipNameRepairedFormat =
     "Chip name \"%s\" is no chip model, project opened as %s\r\n";
@@ -64,8 +69,8 @@ std::string ChangedOnDiskQuestion(const std::filesystem::path& path);
 std::string ChangedOnDiskNotSavedLine(const std::filesystem::path& path);
 
 // The three entry parsers of the reader; each takes one raw line of the file.
-void ParseProjectEntry(DataList& page, std::string_view line);
-void ParseCommandEntry(DataList& page, std::string_view line);
+void ParseProjectEntry(DataList& page, const ModelRegistry& models, std::string_view line);
+void ParseCommandEntry(DataList& page, const ModelRegistry& models, std::string_view line);
 void ParseValueEntry(DataList& page, std::string_view line);
 
 // The caption a file gives the Configuration tab: its name, at most 29 characters.

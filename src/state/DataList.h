@@ -26,7 +26,8 @@
 
 namespace ktp {
 
-// The project's chip model. Numbers: 0 KTP6190, 1 KTP5281, 2 KTP5263, 3 KTP5265.
+// The project's chip model. Numbers: 0 KTP6190, 1 KTP5281, 2 KTP5263, 3 KTP5265, then the
+// models that further default lists name (project/ChipModels.h).
 struct CurrentChip {
     std::string name = "KTP5281";
     int number = 0;

@@ -51,9 +51,8 @@ struct ModelFacts {
     uint32_t vifProductType;  // 0 port product, 1 cable
     uint32_t connectorType;   // every model sits behind a USB Type-C connector
 };
-ModelFacts FactsOf(int modelNumber) {
-    return ChipModelOf(modelNumber).kind == ProductKind::kCablePlug ? ModelFacts{1, 2}
-                                                                    : ModelFacts{0, 2};
+ModelFacts FactsOf(const ChipModel& model) {
+    return {model.vifProductType, 2};
 }
 
 // The component's fields, each once; a second source of a field that says otherwise is named.
@@ -526,7 +525,7 @@ VifExport MakeVif(const DataList& page, const VifExportRequest& request) {
     std::vector<std::string>& warnings = out.warnings;
     const std::vector<Command> commands = VifCommandsOf(page);
     const std::vector<PowerList> power = PowerCapabilitiesOf(page);
-    const ModelFacts facts = FactsOf(page.chip.number);
+    const ModelFacts facts = FactsOf(ModelsOf(page).Of(page.chip.number));
     const bool cable = facts.vifProductType == 1;
     const VifIdentity& identity = request.identity;
 

@@ -83,8 +83,8 @@ bool RoleRefuses(const VifElement& component, bool sink) {
 
 class Importer {
   public:
-    Importer(DataList& page, int model)
-        : page_(page), model_(model), modelName_(std::string(ModelName(model))) {}
+    Importer(DataList& page, int model, const ChipModel& chip)
+        : page_(page), model_(model), chip_(chip), modelName_(chip.name) {}
 
     bool Build(const VifElement& component) {
         ProjectDialogState state;
@@ -293,7 +293,7 @@ class Importer {
             }
             if (child.name == "VIF_Product_Type") {
                 const bool cable = child.value == "1";
-                if (cable != (ChipModelOf(model_).kind == ProductKind::kCablePlug)) {
+                if (cable != (chip_.vifProductType == 1)) {
                     NotTaken(Label(child), Format("a %s is %s", modelName_.c_str(),
                                                   cable ? "no cable plug" : "a cable plug"));
                 }
@@ -424,7 +424,7 @@ class Importer {
     }
 
     void Svids(const VifElement& component) {
-        const bool cable = ChipModelOf(model_).kind == ProductKind::kCablePlug;
+        const bool cable = chip_.kind == ProductKind::kCablePlug;
         const std::string tail = cable ? "" : "_SOP";
         const std::string listName = cable ? "CableSVIDList" : "SOPSVIDList";
         const std::string itemName = cable ? "CableSVID" : "SOPSVID";
@@ -516,7 +516,7 @@ class Importer {
 
     // The modes of one SVID: DisplayPort's first mode goes to the DisplayPort Mode command.
     void Modes(const VifElement& svid, uint32_t number, const std::string& prefix) {
-        const bool cable = ChipModelOf(model_).kind == ProductKind::kCablePlug;
+        const bool cable = chip_.kind == ProductKind::kCablePlug;
         const std::string tail = cable ? "" : "_SOP";
         const VifElement* list = svid.Child(cable ? "CableSVIDModeList" : "SOPSVIDModeList");
         if (!list || list->children.empty())
@@ -599,6 +599,7 @@ class Importer {
 
     DataList& page_;
     int model_;
+    ChipModel chip_;
     std::string modelName_;
     std::set<std::string> handled_;
     bool modeTaken_ = false;  // a DisplayPort mode of the VIF went to the project
@@ -612,9 +613,13 @@ const VifElement* FirstComponent(const VifElement& root) {
 }  // namespace
 
 int SuggestModel(const VifElement& root) {
+    return SuggestModel(root, ModelRegistry::BuiltIn());
+}
+
+int SuggestModel(const VifElement& root, const ModelRegistry& models) {
     const VifElement* component = FirstComponent(root);
     const VifElement* productType = root.Child("VIF_Product_Type");
-    const auto of = [](ProductKind kind) { return ChipModelOfKind(kind).number; };
+    const auto of = [&](ProductKind kind) { return models.OfKind(kind).number; };
     if (productType && productType->value == "1")
         return of(ProductKind::kCablePlug);
     if (!component)
@@ -630,8 +635,7 @@ int SuggestModel(const VifElement& root) {
 
 namespace {
 
-std::string DescribedProduct(const VifElement& root, int model) {
-    const ChipModel& chip = ChipModelOf(model);
+std::string DescribedProduct(const VifElement& root, const ChipModel& chip) {
     const VifElement* component = FirstComponent(root);
     const VifElement* portType = component ? component->Child("PD_Port_Type") : nullptr;
     if (chip.kind == ProductKind::kPort && portType && portType->value) {
@@ -653,17 +657,16 @@ bool ImportVif(DataList& page, const VifElement& root, int modelNumber, std::str
         page.AppendLog(Format(kVifRefusedFormat, file.c_str(), "it holds no Component"));
         return false;
     }
-    Importer importer(page, modelNumber);
+    const ChipModel chip = ModelsOf(page).Of(modelNumber);
+    Importer importer(page, modelNumber, chip);
     if (!importer.Build(*component)) {
-        page.AppendLog(Format(kVifRefusedFormat, file.c_str(),
-                              Format("the default list of %s offers no command",
-                                     std::string(ModelName(modelNumber)).c_str())
-                                  .c_str()));
+        page.AppendLog(
+            Format(kVifRefusedFormat, file.c_str(),
+                   Format("the default list of %s offers no command", chip.name.c_str()).c_str()));
         return false;
     }
     importer.Run(root, *component);
-    page.AppendLog(
-        Format(kVifImportedFormat, file.c_str(), std::string(ModelName(modelNumber)).c_str()));
+    page.AppendLog(Format(kVifImportedFormat, file.c_str(), chip.name.c_str()));
     return true;
 }
 
@@ -686,10 +689,11 @@ bool ImportVifFile(DataList& page, const std::filesystem::path& path,
         return false;
     }
     if (!modelNumber) {
-        modelNumber = SuggestModel(*parsed.root);
+        const ModelRegistry models = ModelsOf(page);
+        const ChipModel& chip = models.Of(SuggestModel(*parsed.root, models));
+        modelNumber = chip.number;
         page.AppendLog(Format(kVifModelFormat, name.c_str(),
-                              DescribedProduct(*parsed.root, *modelNumber).c_str(),
-                              std::string(ModelName(*modelNumber)).c_str()));
+                              DescribedProduct(*parsed.root, chip).c_str(), chip.name.c_str()));
     }
     return ImportVif(page, *parsed.root, *modelNumber, name);
 }

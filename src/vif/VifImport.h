@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "project/ChipModels.h"
 #include "state/DataList.h"
 #include "vif/VifXml.h"
 
@@ -28,8 +29,10 @@ inline constexpr const char* kVifContradictionFormat = "VIF contradiction: %s, b
 inline constexpr const char* kVifModelFormat = "VIF %s describes %s: imported for %s\r\n";
 
 // The chip model number (see CurrentChip) that fits the VIF best: a cable plug for a cable, the
-// adapter for an alternate mode adapter, the dual-role port for a source, else the sink port.
+// adapter for an alternate mode adapter, the dual-role port for a source, else the sink port;
+// the first of `models` of that kind (of the built-in models when none are given).
 int SuggestModel(const VifElement& root);
+int SuggestModel(const VifElement& root, const ModelRegistry& models);
 
 // Replaces the project in `page` with one made from `root` for model `modelNumber`; `name`
 // names the VIF in the log. Returns false, the page untouched, when the model's default list

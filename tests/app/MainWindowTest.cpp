@@ -73,6 +73,7 @@ class MainWindowTest : public QObject {
     void startPageLoadsOnlyBoundedFilesOfItsFolder();
     void startPagePicturesTogetherAreBounded();
     void saveAsksBeforeOverwritingAnotherProgramsChange();
+    void aModelListedInTheDataFolderIsOffered();
 
   private:
     // The window on a fresh working folder holding the shipped Files/ (without Device.ini).
@@ -180,6 +181,28 @@ void MainWindowTest::NewProject(int model, const QList<int>& rows) {
         dialog->findChild<QPushButton*>("1019")->click();
     });
     window_->Command(32780)->trigger();
+}
+
+void MainWindowTest::aModelListedInTheDataFolderIsOffered() {
+    MakeWindow();
+    // The adapter's list under a first line naming a fifth model, added while the tool runs.
+    const QByteArray list = ReadAll(Path("Files/default5281.lst"));
+    QFile fifth(Path("Files/default5299.lst"));
+    QVERIFY(fifth.open(QIODevice::WriteOnly));
+    fifth.write("KTP5299: the adapter's list, added for a fifth model." +
+                list.mid(list.indexOf("\r\n")));
+    fifth.close();
+    QStringList models;
+    OnModal([&models](QWidget* modal) {
+        auto* box = modal->findChild<QComboBox*>("1017");
+        for (int i = 0; i < box->count(); ++i)
+            models << box->itemText(i);
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    window_->Command(32780)->trigger();
+    QCOMPARE(models, (QStringList{"KTP6190", "KTP5281", "KTP5263", "KTP5265", "KTP5299"}));
+    NewProject(4, {0});
+    QCOMPARE(Children({}), QStringList{"KTP5299"});
 }
 
 void MainWindowTest::opensOnConfigurationAndSwitchesTabs() {
