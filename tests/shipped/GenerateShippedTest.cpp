@@ -145,8 +145,8 @@ TEST_P(GenerateShippedTestPerModel, EachCommandsRecordViewIsWhatTheGeneratorWrit
     ShippedPage fixture;
     DataList& page = fixture.page;
     ASSERT_TRUE(CreateWithAllCommands(page, GetParam().number));
-    // A long product string takes a header record and a descriptor block; three SVIDs share
-    // two words.
+    // A long product string takes a header record and a descriptor block; two SVIDs more (a
+    // cable's list starts without one) share a word.
     for (ItemId item : page.tree.PreOrder(page.rootItem)) {
         const CommandRecord& record = page.commands.Get(page.tree.Data(item));
         if (item != page.rootItem && RecordIdentifier(record) == 0x41)
@@ -156,8 +156,9 @@ TEST_P(GenerateShippedTestPerModel, EachCommandsRecordViewIsWhatTheGeneratorWrit
             ASSERT_TRUE(AddSubItem(page, item));
             ASSERT_TRUE(AddSubItem(page, item));
             const auto& svids = page.tree.Children(item);
-            page.values.SetRowValue(page.tree.Data(svids[1]), 0, "0x1234");
-            page.values.SetRowValue(page.tree.Data(svids[2]), 0, "0xABCD");
+            ASSERT_GE(svids.size(), 2u);
+            page.values.SetRowValue(page.tree.Data(svids[svids.size() - 2]), 0, "0x1234");
+            page.values.SetRowValue(page.tree.Data(svids.back()), 0, "0xABCD");
         }
     }
     ExpectGeneratedInAreaZero(fixture, "view.hex");
