@@ -17,15 +17,6 @@
 
 namespace ktp {
 
-namespace {
-
-bool HasValues(const DataList& page, int index) {
-    const std::string& count = page.values.Get(index, 1);
-    return !count.empty() && static_cast<int32_t>(ReadDec(count)) > 0;
-}
-
-}  // namespace
-
 Result BuildCustomerData(DataList& page) {
     ResetGenerateState(page);
     GenerateState& state = page.generate;

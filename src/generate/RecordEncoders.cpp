@@ -183,8 +183,7 @@ void CloseWordRecord(DataList& page) {
 void AccumulateWord(DataList& page, int index, uint32_t identifier, uint32_t word) {
     GenerateState& state = page.generate;
     if (state.WordIndex >= kMaxRecordWords)
-        return Refuse(page,
-                      RecordDoesNotFit(page, index, identifier, "more than 7 words in one record"));
+        return Refuse(page, RecordDoesNotFit(page, index, identifier, kTooManyWords));
     state.RecordBuffer[0] = 0x05;
     state.RecordBuffer[1] = static_cast<uint8_t>(identifier);
     StoreWord(state, state.WordIndex, word);
@@ -237,6 +236,11 @@ void AppendRecords(DataList& page, const CommandEncoding& encoding) {
 }
 
 }  // namespace
+
+bool HasValues(const DataList& page, int index) {
+    const std::string& count = page.values.Get(index, 1);
+    return !count.empty() && static_cast<int32_t>(ReadDec(count)) > 0;
+}
 
 std::string RecordDoesNotFit(const DataList& page, int index, uint32_t identifier,
                              const std::string& why) {
@@ -328,8 +332,7 @@ CommandEncoding EncodeCommandAlone(const DataList& page, uint32_t identifier, ui
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index) {
     // A record full of SVIDs is refused before the SVID itself is looked at.
     if (identifier == record::kSvids && subIndex != 0 && page.generate.WordIndex >= kMaxRecordWords)
-        return Refuse(page,
-                      RecordDoesNotFit(page, index, 0x03, "more than 14 SVIDs in one record"));
+        return Refuse(page, RecordDoesNotFit(page, index, 0x03, kTooManySvids));
     const CommandEncoding encoding = EncodeCommandAlone(page, identifier, subIndex, index);
     if (!encoding.refusal.empty())
         return Refuse(page, encoding.refusal);

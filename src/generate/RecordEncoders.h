@@ -34,6 +34,13 @@ CommandEncoding EncodeCommandAlone(const DataList& page, uint32_t identifier, ui
 // cannot hold; a refusal or a full area sets Failed.
 void EncodeCommand(DataList& page, uint32_t identifier, uint32_t subIndex, int index);
 
+// Whether command `index` holds values: a command without (a group's parent) writes nothing.
+bool HasValues(const DataList& page, int index);
+
+// Why a group's record is refused when one word or SVID too many comes.
+inline constexpr const char* kTooManyWords = "more than 7 words in one record";
+inline constexpr const char* kTooManySvids = "more than 14 SVIDs in one record";
+
 // A record refused for its size, e.g. "SVID (0x03): more than 14 SVIDs in one record, the record
 // does not fit!\r\n".
 std::string RecordDoesNotFit(const DataList& page, int index, uint32_t identifier,

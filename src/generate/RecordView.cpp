@@ -25,11 +25,6 @@ Command CommandOf(const DataList& page, ItemId item) {
             static_cast<uint32_t>(RecordSubIndex(record))};
 }
 
-bool HasValues(const DataList& page, int index) {
-    const std::string& count = page.values.Get(index, 1);
-    return !count.empty() && static_cast<int32_t>(ReadDec(count)) > 0;
-}
-
 // Identifiers whose sub-items each give one word (or half of one) of a shared record.
 bool GathersWords(uint32_t identifier) {
     switch (identifier) {
@@ -70,8 +65,7 @@ RecordView GroupRecord(const DataList& page, ItemId head, uint32_t identifier) {
         if (newWord && view.words.size() == static_cast<size_t>(kMaxRecordWords)) {
             view.refusal =
                 RecordDoesNotFit(page, command.index, identifier,
-                                 identifier == record::kSvids ? "more than 14 SVIDs in one record"
-                                                              : "more than 7 words in one record");
+                                 identifier == record::kSvids ? kTooManySvids : kTooManyWords);
             view.words.clear();
             return view;
         }
